@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and runs every test: once plainly, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+bash scripts/build.sh build
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+bash scripts/build.sh build-sanitize -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+if [ -f tests/fuzz/CMakeLists.txt ]; then
+  CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DOLM_FUZZ=ON -DOLM_TESTS=OFF
+  bash tests/fuzz/run-fuzzers.sh build-fuzz "${OLM_FUZZ_SECONDS:-60}"
+fi
+echo "All tests passed."

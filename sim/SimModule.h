@@ -1,0 +1,93 @@
+#ifndef OLMTOOL_SIM_SIMMODULE_H
+#define OLMTOOL_SIM_SIMMODULE_H
+
+// The simulated module: a bootloader device that speaks the report protocol
+// over a modelled memory. The same model answers the hid_* calls in-process
+// (unit tests) and, built as a preloaded shared library, for the real binary.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+using Report = std::array<uint8_t, 65>;
+
+// One record of the query reply's region list, as the device lists it.
+struct Region {
+    uint8_t type = 0;
+    uint32_t address = 0;
+    uint32_t length = 0;
+};
+
+enum class FaultKind {
+    WriteError,   // hid_write gives -1 for report `index`
+    ReadError,    // hid_read gives -1 for the answer to report `index`
+    NoAnswer,     // the answer to report `index` never comes: hid_read gives 0 for ever
+    WrongEcho,    // the answer to report `index` echoes `value` in place of the command
+    BadCount,     // the read-data answer to report `index` carries count `value`
+    WriteZero     // hid_write gives 0 `value` times before report `index` is written; -1: for ever
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::WriteError;
+    int index = 0;   // 0-based index of the report, counted over the reports the module received
+    int value = 0;
+};
+
+struct ModuleConfig {
+    bool present = true;
+    bool openFails = false;
+    uint8_t family = 1;
+    uint8_t bytesPerPacket = 58;
+    uint8_t extendedInfoMarker = 0xA5;
+    // Up to six records; when fewer, the list ends with a RangeListEnd record.
+    std::vector<Region> regions;
+    std::vector<Fault> faults;
+    // Device addresses of program-memory or EEPROM bytes that keep their value
+    // whatever is programmed (a cell that will not program).
+    std::vector<uint32_t> stuckBytes;
+    // Device addresses of bytes that the module changes by itself: each
+    // program-complete command adds 1 to each of them.
+    std::vector<uint32_t> driftBytes;
+};
+
+class SimModule {
+public:
+    ModuleConfig config;
+    // Contents of each region of config.regions, by index; bytes per address
+    // follow the device family as the bootloader reports it.
+    std::vector<std::vector<uint8_t>> memory;
+    // Every report the module received, byte for byte, in order (report ID first).
+    std::vector<Report> reportLog;
+
+    // The default module: a TX module (family 1, 58 bytes per packet, program
+    // memory at 0x001000 length 0xF000, EEPROM at 0xF00000 length 256, user ID
+    // at 0x200000 length 8, marker 0xA5) with a realistic record.
+    static SimModule TxModule();
+    // The same module as a receiver.
+    static SimModule RxModule();
+
+    // Sizes the memory to the regions (erased: 0xFF), keeping what fits.
+    void ResetMemory();
+    // Bytes of region i at device address `address`, or null when outside.
+    uint8_t* ByteAt(uint32_t address, int* regionIndex = nullptr);
+
+    // The device side of hid_write / hid_read (report ID first on write, not on read).
+    int Write(const unsigned char* data, size_t length);
+    int Read(unsigned char* data, size_t length);
+
+    // Keeps the module in a folder: module.conf, one memory file per region
+    // (region<i>.bin) and reports.log (one line of hexadecimal bytes per report,
+    // appended). Load gives false when the folder holds no module.conf.
+    bool Load(const std::string& folder);
+    bool Save(const std::string& folder) const;
+};
+
+// The module the hid_* calls of this process talk to; null: no module attached.
+SimModule*& AttachedModule();
+
+}  // namespace sim
+
+#endif

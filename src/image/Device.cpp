@@ -1,0 +1,4 @@
+#include "Device.h"
+
+Device::Device(DeviceData* map) : memoryMap(map) { setUnknown(); }
+void Device::setUnknown() {}

@@ -1,0 +1,4 @@
+#include "DeviceData.h"
+
+DeviceData::DeviceData() = default;
+DeviceData::~DeviceData() = default;

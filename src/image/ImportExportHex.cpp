@@ -1,0 +1,1 @@
+#include "ImportExportHex.h"

@@ -1,0 +1,4 @@
+#include "EepromData.h"
+
+EepromData::EepromData() {}
+EepromData::~EepromData() {}

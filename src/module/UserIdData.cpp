@@ -1,0 +1,3 @@
+#include "UserIdData.h"
+
+UserIdData::UserIdData() {}

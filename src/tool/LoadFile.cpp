@@ -1,0 +1,3 @@
+#include "DeviceOps.h"
+
+void LoadFile(std::string) {}

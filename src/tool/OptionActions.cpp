@@ -1,0 +1,3 @@
+#include "DeviceOps.h"
+
+void RunOptionActions(const InputParser&) {}

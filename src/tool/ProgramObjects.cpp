@@ -1,0 +1,14 @@
+#include "ProgramObjects.h"
+
+Comm* comm = nullptr;
+bool NoFlash = false;
+DeviceData* deviceData = nullptr;
+DeviceData* hexData = nullptr;
+Device* device = nullptr;
+Comm::BootInfo bootInfo = {};
+Comm::ExtendedQueryInfo extendedBootInfo = {};
+bool failureDetected = false;
+bool eepromReadFromModule = false;
+bool imageHoldsRejectedFile = false;
+EepromData LocalEeprom;
+UserIdData LocalUserId;

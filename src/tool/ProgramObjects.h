@@ -1,0 +1,29 @@
+#ifndef OLMTOOL_TOOL_PROGRAMOBJECTS_H
+#define OLMTOOL_TOOL_PROGRAMOBJECTS_H
+
+#include "Comm.h"
+#include "Device.h"
+#include "DeviceData.h"
+#include "EepromData.h"
+#include "UserIdData.h"
+
+// The program-wide objects of one run. The pointers are set once by the run
+// frame and live until the process ends.
+extern Comm* comm;
+extern bool NoFlash;
+extern DeviceData* deviceData;
+extern DeviceData* hexData;
+extern Device* device;
+extern Comm::BootInfo bootInfo;
+extern Comm::ExtendedQueryInfo extendedBootInfo;
+extern bool failureDetected;
+// The module's EEPROM range was read back in this run: only then may "-p"
+// program the record, so the module never receives a record it did not give.
+extern bool eepromReadFromModule;
+// hexData still holds bytes of a refused or partly imported file that no
+// read-back replaced: "-p" must not program such an image.
+extern bool imageHoldsRejectedFile;
+extern EepromData LocalEeprom;
+extern UserIdData LocalUserId;
+
+#endif

@@ -1,0 +1,5 @@
+#include "DeviceOps.h"
+
+void WriteDevice(bool) {}
+void EraseDevice() {}
+void VerifyDevice(bool) {}
