@@ -1,0 +1,44 @@
+#ifndef OLMTOOL_TESTS_TOOLRUN_H
+#define OLMTOOL_TESTS_TOOLRUN_H
+
+// Runs the real olmtool binary on a simulated module kept in a folder, as a user would.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "SimModule.h"
+
+namespace testsupport {
+
+struct RunResult {
+    std::string out;        // everything written to standard output
+    std::string err;        // everything written to standard error
+    int status = -1;        // exit status; -1 when the process did not exit normally
+    bool timedOut = false;  // killed after the time limit
+};
+
+// A new empty folder, unique to this call, below the test's temporary folder.
+std::string MakeTempFolder(const std::string& tag);
+
+// Stores `module` in `folder` (configuration and memory, empty report log).
+void PutModule(const sim::SimModule& module, const std::string& folder);
+// Reads the module back from `folder`, with the reports of every run so far.
+sim::SimModule TakeModule(const std::string& folder);
+
+// Runs build/olmtool with `args`, the simulated module preloaded and kept in `folder`.
+RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder,
+                     int timeoutSeconds = 120);
+
+// Writes `content` to folder/name and gives the path.
+std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content);
+
+// One Intel HEX record line (without line end), checksum included.
+std::string HexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>& data);
+
+// The lines of a transcript, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace testsupport
+
+#endif
