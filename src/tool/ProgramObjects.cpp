@@ -10,5 +10,6 @@ Comm::ExtendedQueryInfo extendedBootInfo = {};
 bool failureDetected = false;
 bool eepromReadFromModule = false;
 bool imageHoldsRejectedFile = false;
+unsigned rangeReadFailures = 0;
 EepromData LocalEeprom;
 UserIdData LocalUserId;

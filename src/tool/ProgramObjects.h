@@ -23,6 +23,9 @@ extern bool eepromReadFromModule;
 // hexData still holds bytes of a refused or partly imported file that no
 // read-back replaced: "-p" must not program such an image.
 extern bool imageHoldsRejectedFile;
+// Ranges whose read-back failed in ReadDevice, counted over the run: a caller
+// compares the count before and after a read to learn whether every range came back.
+extern unsigned rangeReadFailures;
 extern EepromData LocalEeprom;
 extern UserIdData LocalUserId;
 
