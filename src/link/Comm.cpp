@@ -1,10 +1,170 @@
 #include "Comm.h"
 
+#include <cstring>
+#include <iostream>
+
 std::chrono::steady_clock::duration Comm::pollBound = std::chrono::milliseconds(Comm::SyncWaitTime);
 
 Comm::Comm() : hidHandle(nullptr), connected(false) {}
+
+// The owner closes the link first; the handle is only forgotten here.
 Comm::~Comm() { hidHandle = nullptr; }
-void Comm::PollUSB() {}
+
+void Comm::PollUSB() {
+    hid_device_info* devices = hid_enumerate(VendorId, ProductId);
+    connected = devices != nullptr;
+    hid_free_enumeration(devices);
+}
+
 bool Comm::isConnected() { return connected; }
-int Comm::open() { return NotConnected; }
-void Comm::close() {}
+
+int Comm::open() {
+    hidHandle = hid_open(VendorId, ProductId, nullptr);
+    if (hidHandle == nullptr) {
+        connected = false;
+        std::cout << "Unable to open device." << std::endl;
+        return NotConnected;
+    }
+    connected = true;
+    hid_set_nonblocking(hidHandle, 1);
+    return Success;
+}
+
+void Comm::close() {
+    if (hidHandle != nullptr) {
+        hid_close(hidHandle);
+    }
+    hidHandle = nullptr;
+    connected = false;
+}
+
+namespace {
+
+// hidapi answers 0 while nothing is done yet; the call is repeated at once, but
+// only for as long as the polling bound allows, measured on a monotonic clock
+// since a fast HID layer may answer 0 millions of times while the module is busy.
+template <typename Transfer>
+int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const int result = transfer();
+        if (result > 0) {
+            return Comm::Success;
+        }
+        if (result == -1) {
+            std::cout << errorLine << std::endl;
+            comm.close();
+            return Comm::Failed;
+        }
+        if (std::chrono::steady_clock::now() - start >= Comm::pollBound) {
+            return Comm::TimedOut;
+        }
+    }
+}
+
+}  // namespace
+
+int Comm::SendPacket(unsigned char* report, int length) {
+    return PollTransfer(*this, [&] { return hid_write(hidHandle, report, static_cast<size_t>(length)); },
+                        "Write Failed.");
+}
+
+int Comm::ReceivePacket(unsigned char* buffer, int length) {
+    return PollTransfer(*this, [&] { return hid_read(hidHandle, buffer, static_cast<size_t>(length)); },
+                        "Read Failed.");
+}
+
+namespace {
+
+// Sends a command without address or data and reads the answer into `reply`,
+// which must echo the command.
+int Query(Comm& comm, uint8_t code, unsigned char* reply) {
+    if (!comm.isConnected()) {
+        return Comm::NotConnected;
+    }
+    Comm::CommandPacket packet{};
+    packet.command = code;
+    const int sent = comm.SendPacket(reinterpret_cast<unsigned char*>(&packet), Comm::PacketSize);
+    if (sent == Comm::Failed) {
+        comm.close();
+        return Comm::Failed;
+    }
+    if (sent == Comm::TimedOut) {
+        return Comm::TimedOut;
+    }
+    std::memset(reply, 0, Comm::PacketSize);
+    const int received = comm.ReceivePacket(reply, Comm::PacketSize);
+    // A reply that never arrived is still zero, so it fails the echo test too.
+    if (reply[0] != code) {
+        std::cout << "Received incorrect command." << std::endl;
+        return Comm::IncorrectCommand;
+    }
+    if (received == Comm::Failed) {
+        comm.close();
+    }
+    return received;
+}
+
+int SendCommand(Comm& comm, uint8_t code, uint8_t flag = 0) {
+    Comm::CommandPacket packet{};
+    packet.command = code;
+    packet.address[0] = flag;
+    return comm.SendPacket(reinterpret_cast<unsigned char*>(&packet), Comm::PacketSize);
+}
+
+}  // namespace
+
+int Comm::ReadBootloaderInfo(BootInfo* info) {
+    return Query(*this, CmdQuery, reinterpret_cast<unsigned char*>(info));
+}
+
+int Comm::ReadExtendedQueryInfo(ExtendedQueryInfo* info) {
+    return Query(*this, CmdExtendedQuery, reinterpret_cast<unsigned char*>(info));
+}
+
+int Comm::Erase() {
+    if (!connected) {
+        std::cout << "Device not connected." << std::endl;
+        return NotConnected;
+    }
+    const int result = SendCommand(*this, CmdErase);
+    if (result != Success) {
+        std::cout << "Erasing Device Failed." << std::endl;
+    }
+    return result;
+}
+
+void Comm::Reset() {
+    if (!connected) {
+        return;
+    }
+    std::cout << "Sending Reset Command..." << std::endl;
+    if (SendCommand(*this, CmdReset) != Success) {
+        std::cout << "Sending reset command failed." << std::endl;
+    }
+}
+
+int Comm::LockUnlockConfig(bool lock) {
+    if (!connected) {
+        std::cout << "Device not connected." << std::endl;
+        return NotConnected;
+    }
+    std::cout << (lock ? "Locking Config Bits..." : "Unlocking Config Bits...") << std::endl;
+    const int result = SendCommand(*this, CmdLockUnlockConfig, lock ? 1 : 0);
+    if (result != Success) {
+        std::cout << "Unseccessfully send unlock command." << std::endl;
+    }
+    return result;
+}
+
+int Comm::SignFlash() {
+    std::cout << "Sending Application Boot command..." << std::endl;
+    if (!connected) {
+        return NotConnected;
+    }
+    const int result = SendCommand(*this, CmdSignFlash);
+    if (result == Failed) {
+        close();
+    }
+    return result;
+}
