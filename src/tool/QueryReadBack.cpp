@@ -1,5 +1,117 @@
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
+#include "RangeSizes.h"
+
+namespace {
+
+// Longest region the tool maps, in device addresses; longer lengths are cut to it.
+const uint32_t MaxRegionLength = 0x0FFFFFFF;
+const uint8_t ExtendedQueryAnnounced = 0xA5;
+const uint32_t UserIdLocations = 8;
+
+// Program-memory (and configuration) sizes by device family; a 0 in a
+// configuration column keeps the default size.
+struct FamilySizes {
+    uint32_t family;
+    uint32_t programBytesPerWord;
+    uint32_t programBytesPerAddress;
+    uint32_t configBytesPerWord;
+    uint32_t configBytesPerAddress;
+};
+
+const FamilySizes FamilyTable[] = {
+    {1, 2, 1, 0, 0},
+    {2, 4, 2, 4, 2},
+    {3, 4, 1, 0, 0},
+    {4, 2, 2, 0, 0},
+};
+const FamilySizes UnlistedFamily = {0, 2, 1, 0, 0};
+
+void ApplyFamilySizes(Device& geometry)
+{
+    const FamilySizes* row = &UnlistedFamily;
+    for (const FamilySizes& candidate : FamilyTable)
+        if (candidate.family == geometry.deviceFamily)
+            row = &candidate;
+    geometry.programBytesPerWord = row->programBytesPerWord;
+    geometry.programBytesPerAddress = row->programBytesPerAddress;
+    if (row->configBytesPerWord != 0) {
+        geometry.configBytesPerWord = row->configBytesPerWord;
+        geometry.configBytesPerAddress = row->configBytesPerAddress;
+    }
+}
+
+// Walks the region list of bootInfo into ranges of deviceData.
+void MapRegions(bool noFlash)
+{
+    for (Comm::RegionEntry& region : bootInfo.regions) {
+        if (region.type == RangeListEnd) {
+            if (bootInfo.extendedInfoMarker == ExtendedQueryAnnounced)
+                comm->ReadExtendedQueryInfo(&extendedBootInfo);
+            return;
+        }
+        if (region.length > MaxRegionLength)
+            region.length = MaxRegionLength;
+
+        TransferSizes sizes;
+        if ((region.type == RangeProgram && noFlash) || !SizesOfType(*device, region.type, sizes))
+            continue;
+        const uint32_t address = region.address;
+        const uint32_t length = region.length;
+        // An end past the top of the address space would wrap below the start.
+        if (length > UINT32_MAX - address)
+            continue;
+        deviceData->ranges.emplace_back(region.type, address, address + length, length * sizes.bytesPerAddress);
+    }
+}
+
+void CopyMapIntoHexData()
+{
+    hexData->ranges.clear();
+    for (const DeviceData::MemoryRange& range : deviceData->ranges)
+        hexData->ranges.emplace_back(range.type, range.start, range.end, range.bufferSize);
+}
+
+DeviceData::MemoryRange* FirstPartner(DeviceData& map, uint32_t start)
+{
+    for (DeviceData::MemoryRange& range : map.ranges)
+        if (range.start == start)
+            return &range;
+    return nullptr;
+}
+
+// Mirrors a range read back from the module into its partner, the record and the user ID.
+void MirrorReadBack(const DeviceData::MemoryRange& readBack)
+{
+    DeviceData::MemoryRange* partner = FirstPartner(*hexData, readBack.start);
+    if (partner == nullptr)
+        return;
+    if (readBack.buffer && partner->buffer)
+        std::copy_n(readBack.buffer.get(), std::min(readBack.bufferSize, partner->bufferSize), partner->buffer.get());
+
+    if (readBack.type == RangeEeprom) {
+        // The record has 256 bytes; a longer range keeps its further bytes to itself.
+        const uint32_t recordBytes = std::min<uint32_t>(readBack.bufferSize, EE_IMAGE_SIZE);
+        if (readBack.buffer)
+            std::copy_n(readBack.buffer.get(), recordBytes, LocalEeprom.eeImage);
+        LocalEeprom.eeValid = true;
+        eepromReadFromModule = true;
+        LocalEeprom.GetEeSerialNumber();
+    }
+    if (readBack.type == RangeUserId) {
+        const uint32_t locations = std::min(readBack.bufferSize, UserIdLocations);
+        if (readBack.buffer)
+            std::copy_n(readBack.buffer.get(), locations, LocalUserId.idNibbles);
+        LocalUserId.GetUserId();
+        LocalUserId.userIdValid = true;
+    }
+}
+
+}  // namespace
 
 void CreateProgramObjects()
 {
@@ -8,7 +120,55 @@ void CreateProgramObjects()
     device = new Device(deviceData);
     LocalEeprom.eeValid = false;
     LocalUserId.userIdValid = false;
+    failureDetected = false;
+    eepromReadFromModule = false;
+    imageHoldsRejectedFile = false;
+    rangeReadFailures = 0;
 }
 
-void GetQuery(bool) {}
-void ReadDevice(bool) {}
+void GetQuery(bool noFlash)
+{
+    if (!comm->isConnected()) {
+        std::cout << "Query not sent, device not connected." << std::endl;
+        return;
+    }
+    switch (comm->ReadBootloaderInfo(&bootInfo)) {
+    case Comm::Success:
+        break;
+    case Comm::Failed:
+    case Comm::IncorrectCommand:
+        std::cout << "Unable to communicate the device." << std::endl;
+        return;
+    case Comm::TimedOut:
+        // Whatever the reply left behind is mapped all the same.
+        std::cout << "Operation timed out." << std::endl;
+        break;
+    default:
+        return;
+    }
+
+    deviceData->ranges.clear();
+    device->deviceFamily = bootInfo.deviceFamily;
+    device->bytesPerPacket = bootInfo.bytesPerPacket;
+    ApplyFamilySizes(*device);
+    MapRegions(noFlash);
+    CopyMapIntoHexData();
+    ReadDevice(noFlash);
+}
+
+void ReadDevice(bool noFlash)
+{
+    for (DeviceData::MemoryRange& range : deviceData->ranges) {
+        TransferSizes sizes;
+        if ((range.type == RangeProgram && noFlash) || !SizesOfType(*device, range.type, sizes))
+            continue;
+        const int result = comm->GetData(range.start, static_cast<uint8_t>(device->bytesPerPacket),
+                                         sizes.bytesPerAddress, sizes.bytesPerWord, range.end, range.buffer.get());
+        if (result != Comm::Success) {
+            std::cout << "Error reading device." << std::endl;
+            ++rangeReadFailures;
+            continue;
+        }
+        MirrorReadBack(range);
+    }
+}
