@@ -1,1 +1,333 @@
 #include "SimModule.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace sim {
+
+namespace {
+
+const uint8_t CmdQuery = 2;
+const uint8_t CmdErase = 4;
+const uint8_t CmdProgram = 5;
+const uint8_t CmdProgramComplete = 6;
+const uint8_t CmdGetData = 7;
+const uint8_t CmdExtendedQuery = 0x0C;
+
+const uint8_t RangeProgram = 1;
+const uint8_t RangeEeprom = 2;
+const uint8_t RangeUserId = 4;
+const uint8_t RangeListEnd = 0xFF;
+
+const size_t ReportDataSize = 58;
+const size_t AnswerSize = 64;
+const size_t AnswerDataStart = 6;
+const size_t RegionRecords = 6;
+const size_t RegionRecordSize = 9;
+const size_t MarkerOffset = 57;
+// Keeps huge regions affordable: bytes beyond it read as erased and ignore writes.
+const uint64_t MaxStoredRegionBytes = 16u * 1024u * 1024u;
+
+const uint32_t ApplicationBytes = 0x2000;
+
+// The record of a module fresh from production, before the identity of a module kind.
+const uint8_t BaseRecord[256] = {
+    0xE0, 0xFC, 0x81, 0x1F, 0x08, 0x00, 0x00, 0x30, 0xB5, 0x2F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x24, 0x24, 0x00, 0x26, 0x22, 0x0C, 0x24, 0x24, 0x08, 0x24, 0x24, 0x00, 0x17, 0x27, 0x27, 0x27,
+    0xF5, 0xF5, 0xF5, 0xF5, 0x1F, 0x1F, 0x1F, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x80, 0xFF, 0x12, 0x01, 0x20, 0xFF, 0xFF, 0xFF, 0x45, 0x23, 0x20, 0x4F, 0x9A, 0xFF, 0xFF, 0xFF,
+    0x02, 0x02, 0x02, 0x02, 0x05, 0x05, 0x05, 0x05, 0x07, 0x07, 0x07, 0x07, 0x08, 0x08, 0x08, 0x08,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x10, 0x40, 0x10, 0x40, 0x10, 0x40, 0x10,
+    0xFD, 0x9E, 0x01, 0x80, 0x90, 0xFF, 0xFF, 0xFF, 0xFD, 0x9E, 0x01, 0xB0, 0x90, 0xFF, 0xFF, 0xFF,
+    0xFC, 0x00, 0x60, 0x00, 0x50, 0x00, 0x00, 0x60, 0x0F, 0x04, 0x50, 0x07, 0x00, 0x07, 0xC0, 0x00,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x04, 0x5C, 0x07, 0x00, 0x67, 0x0C, 0x00,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x06, 0xF3, 0x18, 0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'T',  0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x1C, 0x6A, 0x0E, 0x93, 0xF2, 0x48, 0xA7, 0x05, 0xD9, 0x3B, 0x71, 0xC4, 0x08, 0xE6, 0x5F, 0x2D,
+};
+
+const size_t LabelOffset = 192;
+const size_t SerialOffset = 224;
+const uint8_t TextEnd = 0x0D;
+
+// What tells one module kind from the other.
+struct Identity {
+    const char* label;
+    const char* serial;
+    uint8_t userId[8];
+};
+
+const Identity TxIdentity = {"OLM4K-TX-0412", "K7Q3M9X2P4", {0, 1, 0, 3, 0, 0, 0, 3}};
+const Identity RxIdentity = {"OLM4K-RX-0412", "R5T8W2N6C1", {8, 1, 0, 3, 0, 0, 0, 3}};
+
+void PutText(std::vector<uint8_t>& record, size_t offset, const char* text)
+{
+    for (; *text != '\0'; ++text)
+        record[offset++] = static_cast<uint8_t>(*text);
+    record[offset] = TextEnd;
+}
+
+void PutLE32(uint8_t* at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        at[k] = static_cast<uint8_t>(value >> (8 * k));
+}
+
+uint32_t GetLE32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+SimModule ModuleOf(const Identity& identity)
+{
+    SimModule module;
+    module.config.regions = {{RangeProgram, 0x001000, 0xF000}, {RangeEeprom, 0xF00000, 256}, {RangeUserId, 0x200000, 8}};
+    module.ResetMemory();
+
+    std::vector<uint8_t>& application = module.memory[0];
+    for (uint32_t k = 0; k < ApplicationBytes; ++k)
+        application[k] = static_cast<uint8_t>((k * 37 + 11) % 251);
+
+    std::vector<uint8_t>& record = module.memory[1];
+    record.assign(BaseRecord, BaseRecord + sizeof BaseRecord);
+    PutText(record, LabelOffset, identity.label);
+    PutText(record, SerialOffset, identity.serial);
+
+    module.memory[2].assign(identity.userId, identity.userId + sizeof identity.userId);
+    return module;
+}
+
+}  // namespace
+
+SimModule SimModule::TxModule()
+{
+    return ModuleOf(TxIdentity);
+}
+
+SimModule SimModule::RxModule()
+{
+    return ModuleOf(RxIdentity);
+}
+
+unsigned SimModule::BytesPerAddress(uint8_t type) const
+{
+    bool wideProgram = config.family == 2 || config.family == 4;
+    return type == RangeProgram && wideProgram ? 2 : 1;
+}
+
+void SimModule::ResetMemory()
+{
+    memory.resize(config.regions.size());
+    for (size_t i = 0; i < config.regions.size(); ++i) {
+        const Region& region = config.regions[i];
+        uint64_t bytes = static_cast<uint64_t>(region.length) * BytesPerAddress(region.type);
+        memory[i].resize(static_cast<size_t>(std::min(bytes, MaxStoredRegionBytes)), 0xFF);
+    }
+}
+
+// Byte `byteIndex` of the bytes that start at device address `address`.
+uint8_t* SimModule::Locate(uint32_t address, uint32_t byteIndex, int* regionIndex)
+{
+    for (size_t i = 0; i < config.regions.size(); ++i) {
+        const Region& region = config.regions[i];
+        if (region.type != RangeProgram && region.type != RangeEeprom && region.type != RangeUserId)
+            continue;
+        unsigned bpa = BytesPerAddress(region.type);
+        uint64_t target = static_cast<uint64_t>(address) + byteIndex / bpa;
+        if (target < region.address || target - region.address >= region.length)
+            continue;
+        uint64_t offset = (target - region.address) * bpa + byteIndex % bpa;
+        if (i >= memory.size() || offset >= memory[i].size())
+            return nullptr;
+        if (regionIndex != nullptr)
+            *regionIndex = static_cast<int>(i);
+        return &memory[i][static_cast<size_t>(offset)];
+    }
+    return nullptr;
+}
+
+uint8_t* SimModule::ByteAt(uint32_t address, int* regionIndex)
+{
+    return Locate(address, 0, regionIndex);
+}
+
+bool SimModule::IsStuck(const uint8_t* cell)
+{
+    for (uint32_t address : config.stuckBytes)
+        if (ByteAt(address) == cell)
+            return true;
+    return false;
+}
+
+const Fault* SimModule::FindFault(FaultKind kind, int index) const
+{
+    for (const Fault& fault : config.faults)
+        if (fault.kind == kind && fault.index == index)
+            return &fault;
+    return nullptr;
+}
+
+int SimModule::Write(const unsigned char* data, size_t length)
+{
+    if (data == nullptr || length == 0)
+        return -1;
+    int index = static_cast<int>(reportLog.size());
+    if (FindFault(FaultKind::WriteError, index) != nullptr)
+        return -1;
+    const Fault* zero = FindFault(FaultKind::WriteZero, index);
+    if (zero != nullptr && zero->value < 0)
+        return 0;
+    if (zero != nullptr && zeroWritesGiven_ < zero->value) {
+        ++zeroWritesGiven_;
+        return 0;
+    }
+    zeroWritesGiven_ = 0;
+
+    Report report{};
+    std::copy(data, data + std::min(length, report.size()), report.begin());
+    reportLog.push_back(report);
+    Act(report, index);
+    return static_cast<int>(std::min<size_t>(length, INT_MAX));
+}
+
+void SimModule::Act(const Report& report, int index)
+{
+    answerPending_ = false;
+    answerFails_ = false;
+    answer_.fill(0);
+    uint8_t command = report[1];
+    uint32_t address = GetLE32(&report[2]);
+    uint8_t size = report[6];
+    switch (command) {
+    case CmdQuery:
+        AnswerQuery();
+        break;
+    case CmdExtendedQuery:
+        answer_[0] = CmdExtendedQuery;
+        answerPending_ = true;
+        break;
+    case CmdErase:
+        Erase();
+        break;
+    case CmdProgram:
+        Program(address, size, report);
+        break;
+    case CmdProgramComplete:
+        Drift();
+        break;
+    case CmdGetData: {
+        const Fault* badCount = FindFault(FaultKind::BadCount, index);
+        uint8_t count = badCount != nullptr ? static_cast<uint8_t>(badCount->value)
+                                            : static_cast<uint8_t>(std::min<size_t>(size, ReportDataSize));
+        AnswerGetData(address, count);
+        break;
+    }
+    default:
+        break;  // lock/unlock, reset, application boot and unknown codes: accepted, no answer
+    }
+    if (!answerPending_)
+        return;
+    if (FindFault(FaultKind::NoAnswer, index) != nullptr)
+        answerPending_ = false;
+    if (const Fault* echo = FindFault(FaultKind::WrongEcho, index))
+        answer_[0] = static_cast<uint8_t>(echo->value);
+    answerFails_ = FindFault(FaultKind::ReadError, index) != nullptr;
+}
+
+void SimModule::AnswerQuery()
+{
+    answer_[0] = CmdQuery;
+    answer_[1] = config.bytesPerPacket;
+    answer_[2] = config.family;
+    for (size_t i = 0; i < RegionRecords; ++i) {
+        uint8_t* record = &answer_[3 + i * RegionRecordSize];
+        if (i < config.regions.size()) {
+            record[0] = config.regions[i].type;
+            PutLE32(record + 1, config.regions[i].address);
+            PutLE32(record + 5, config.regions[i].length);
+        } else {
+            record[0] = RangeListEnd;
+            break;
+        }
+    }
+    answer_[MarkerOffset] = config.extendedInfoMarker;
+    answerPending_ = true;
+}
+
+void SimModule::AnswerGetData(uint32_t address, uint8_t count)
+{
+    answer_[0] = CmdGetData;
+    PutLE32(&answer_[1], address);
+    answer_[5] = count;
+    // The data ends at the last byte; a count too large for the data area shows its tail only.
+    long first = static_cast<long>(AnswerSize) - count;
+    for (long at = std::max(first, static_cast<long>(AnswerDataStart)); at < static_cast<long>(AnswerSize); ++at) {
+        const uint8_t* cell = Locate(address, static_cast<uint32_t>(at - first), nullptr);
+        answer_[at] = cell != nullptr ? *cell : 0xFF;
+    }
+    answerPending_ = true;
+}
+
+void SimModule::Erase()
+{
+    std::vector<std::pair<uint8_t*, uint8_t>> kept;
+    for (uint32_t address : config.stuckBytes)
+        if (uint8_t* cell = ByteAt(address))
+            kept.emplace_back(cell, *cell);
+    for (size_t i = 0; i < config.regions.size() && i < memory.size(); ++i)
+        if (config.regions[i].type == RangeProgram || config.regions[i].type == RangeUserId)
+            std::fill(memory[i].begin(), memory[i].end(), 0xFF);
+    for (const auto& cell : kept)
+        *cell.first = cell.second;
+}
+
+void SimModule::Program(uint32_t address, uint8_t size, const Report& report)
+{
+    size_t count = std::min<size_t>(size, ReportDataSize);
+    const uint8_t* data = report.data() + report.size() - count;
+    for (size_t k = 0; k < count; ++k) {
+        int region = 0;
+        uint8_t* cell = Locate(address, static_cast<uint32_t>(k), &region);
+        if (cell == nullptr || IsStuck(cell))
+            continue;
+        // Flash programming can only clear bits; EEPROM cells take the byte as given.
+        if (config.regions[region].type == RangeEeprom)
+            *cell = data[k];
+        else
+            *cell &= data[k];
+    }
+}
+
+void SimModule::Drift()
+{
+    for (uint32_t address : config.driftBytes)
+        if (uint8_t* cell = ByteAt(address))
+            ++*cell;
+}
+
+int SimModule::Read(unsigned char* data, size_t length)
+{
+    if (data == nullptr)
+        return -1;
+    if (!answerPending_ || length == 0)
+        return 0;
+    answerPending_ = false;
+    if (answerFails_)
+        return -1;
+    size_t count = std::min(length, AnswerSize);
+    std::copy(answer_.begin(), answer_.begin() + count, data);
+    return static_cast<int>(count);
+}
+
+SimModule*& AttachedModule()
+{
+    static SimModule* attached = nullptr;
+    return attached;
+}
+
+}  // namespace sim

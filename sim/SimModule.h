@@ -83,6 +83,27 @@ public:
     // appended). Load gives false when the folder holds no module.conf.
     bool Load(const std::string& folder);
     bool Save(const std::string& folder) const;
+
+private:
+    std::array<uint8_t, 64> answer_{};
+    bool answerPending_ = false;
+    bool answerFails_ = false;
+    // hid_write results of 0 already given for the report now being written.
+    int zeroWritesGiven_ = 0;
+    // The folder whose reports.log holds reportLog[0 .. storedReports_).
+    mutable std::string storeFolder_;
+    mutable size_t storedReports_ = 0;
+
+    const Fault* FindFault(FaultKind kind, int index) const;
+    unsigned BytesPerAddress(uint8_t type) const;
+    uint8_t* Locate(uint32_t address, uint32_t byteIndex, int* regionIndex);
+    bool IsStuck(const uint8_t* cell);
+    void Act(const Report& report, int index);
+    void AnswerQuery();
+    void AnswerGetData(uint32_t address, uint8_t count);
+    void Erase();
+    void Program(uint32_t address, uint8_t size, const Report& report);
+    void Drift();
 };
 
 // The module the hid_* calls of this process talk to; null: no module attached.
