@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ToolRun.h"
+
+using namespace testsupport;
+
+namespace {
+
+std::string Golden(const std::string& name)
+{
+    std::ifstream file(std::string(OLM_GOLDEN_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::string ModuleFolder(const std::string& tag, const sim::SimModule& module)
+{
+    std::string folder = MakeTempFolder(tag);
+    PutModule(module, folder);
+    return folder;
+}
+
+TEST(RunFrame, HelpTextWithoutTouchingTheModule)
+{
+    const std::vector<std::vector<std::string>> argLists = {{}, {"-h"}, {"-p", "-f", "x.hex", "-h", "-v"}};
+    for (const auto& args : argLists) {
+        // A folder that does not exist: any hid call would make the simulated module create it.
+        std::string folder = MakeTempFolder("help") + "/module";
+        RunResult run = RunOlmtool(args, folder);
+        EXPECT_EQ(run.out, Golden("help.txt"));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the help path looked for the module";
+    }
+}
+
+TEST(RunFrame, AbsentModuleGivesOnlyTheDetectionLine)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    module.config.present = false;
+    std::string folder = ModuleFolder("absent", module);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-v"}, {"-i", "-v"}, {"-p", "-f", "fw.hex"}}) {
+        RunResult run = RunOlmtool(args, folder);
+        EXPECT_EQ(run.out, "Device Not Detected.  Verify device is attached and in firmware update mode.\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+    EXPECT_TRUE(TakeModule(folder).reportLog.empty());
+}
+
+TEST(RunFrame, FailedOpenPrintsItsLinesInOrderAndTheRunGoesOn)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    module.config.openFails = true;
+    std::string folder = ModuleFolder("openfails", module);
+    RunResult run = RunOlmtool({"-v"}, folder);
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Attempting to open device....");
+    EXPECT_EQ(lines[1], "Unable to open device.");
+    EXPECT_EQ(lines[2], "Device Attached.");
+    EXPECT_EQ(lines[3], "Connecting...");
+    EXPECT_EQ(lines[4], "Query not sent, device not connected.");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(TakeModule(folder).reportLog.empty());
+}
+
+TEST(RunFrame, ArgumentsThatNameNoOptionOnlyReadTheModule)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    std::string folder = ModuleFolder("nooption", module);
+    RunResult run = RunOlmtool({"unknown", "-x", "-F"}, folder);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    sim::SimModule after = TakeModule(folder);
+    EXPECT_EQ(after.memory, module.memory);
+    for (const sim::Report& report : after.reportLog) {
+        EXPECT_TRUE(report[1] == 2 || report[1] == 7 || report[1] == 12) << "command " << int(report[1]);
+    }
+}
+
+}  // namespace
