@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "SimModule.h"
+
+namespace {
+
+using sim::FaultKind;
+using sim::SimModule;
+
+class SimStoreTest : public ::testing::Test {
+protected:
+    std::string folder;
+
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = ::testing::TempDir() + "simstore-" + info->name() + "-" + std::to_string(getpid());
+        std::filesystem::remove_all(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::vector<std::string> LogLines() const
+    {
+        std::ifstream in(folder + "/reports.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    void WriteConf(const std::string& text) const
+    {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/module.conf") << text;
+    }
+};
+
+void Send(SimModule& module, uint8_t command, uint32_t address = 0, uint8_t size = 0)
+{
+    sim::Report report{};
+    report[1] = command;
+    for (int k = 0; k < 4; ++k)
+        report[2 + k] = static_cast<uint8_t>(address >> (8 * k));
+    report[6] = size;
+    report[64] = 0x5A;
+    module.Write(report.data(), report.size());
+}
+
+void ExpectSameConfig(const sim::ModuleConfig& a, const sim::ModuleConfig& b)
+{
+    EXPECT_EQ(a.present, b.present);
+    EXPECT_EQ(a.openFails, b.openFails);
+    EXPECT_EQ(a.family, b.family);
+    EXPECT_EQ(a.bytesPerPacket, b.bytesPerPacket);
+    EXPECT_EQ(a.extendedInfoMarker, b.extendedInfoMarker);
+    ASSERT_EQ(a.regions.size(), b.regions.size());
+    for (size_t i = 0; i < a.regions.size(); ++i) {
+        EXPECT_EQ(a.regions[i].type, b.regions[i].type) << i;
+        EXPECT_EQ(a.regions[i].address, b.regions[i].address) << i;
+        EXPECT_EQ(a.regions[i].length, b.regions[i].length) << i;
+    }
+    ASSERT_EQ(a.faults.size(), b.faults.size());
+    for (size_t i = 0; i < a.faults.size(); ++i) {
+        EXPECT_EQ(a.faults[i].kind, b.faults[i].kind) << i;
+        EXPECT_EQ(a.faults[i].index, b.faults[i].index) << i;
+        EXPECT_EQ(a.faults[i].value, b.faults[i].value) << i;
+    }
+    EXPECT_EQ(a.stuckBytes, b.stuckBytes);
+    EXPECT_EQ(a.driftBytes, b.driftBytes);
+}
+
+TEST_F(SimStoreTest, SaveAndLoadKeepConfigurationMemoryAndReports)
+{
+    SimModule saved = SimModule::RxModule();
+    saved.config.present = false;
+    saved.config.openFails = true;
+    saved.config.family = 4;
+    saved.config.bytesPerPacket = 56;
+    saved.config.extendedInfoMarker = 0;
+    saved.config.regions.push_back({3, 0x300000, 0x10000000});
+    saved.config.faults = {{FaultKind::WriteError, 7, 0}, {FaultKind::ReadError, 8, 0},  {FaultKind::NoAnswer, 9, 0},
+                           {FaultKind::WrongEcho, 10, 3}, {FaultKind::BadCount, 11, 200}, {FaultKind::WriteZero, 12, -1}};
+    saved.config.stuckBytes = {0x1004, 0xF00010};
+    saved.config.driftBytes = {0xFFFFFFFF};
+    saved.ResetMemory();
+    saved.memory[0][0x1E000 - 1] = 0x42;
+    saved.memory[3][5] = 0;
+    Send(saved, 2);
+    Send(saved, 7, 0xF00000, 58);
+    ASSERT_TRUE(saved.Save(folder));
+
+    SimModule loaded;
+    ASSERT_TRUE(loaded.Load(folder));
+    ExpectSameConfig(loaded.config, saved.config);
+    EXPECT_EQ(loaded.memory, saved.memory);
+    EXPECT_EQ(loaded.reportLog, saved.reportLog);
+    ASSERT_EQ(LogLines().size(), 2u);
+    EXPECT_EQ(LogLines()[1], "00070000F0003A" + std::string(114, '0') + "5A");
+}
+
+TEST_F(SimStoreTest, ReportsReceivedAfterLoadingAreAppendedOnce)
+{
+    SimModule first = SimModule::TxModule();
+    Send(first, 2);
+    ASSERT_TRUE(first.Save(folder));
+
+    SimModule second;
+    ASSERT_TRUE(second.Load(folder));
+    Send(second, 4);
+    Send(second, 5, 0x1000, 1);
+    ASSERT_TRUE(second.Save(folder));
+    ASSERT_TRUE(second.Save(folder));
+    Send(second, 6);
+    ASSERT_TRUE(second.Save(folder));
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, 4), "0002");
+    EXPECT_EQ(lines[1].substr(0, 4), "0004");
+    EXPECT_EQ(lines[3].substr(0, 4), "0006");
+
+    SimModule third;
+    ASSERT_TRUE(third.Load(folder));
+    EXPECT_EQ(third.reportLog, second.reportLog);
+    EXPECT_EQ(third.memory[0][0], 0x5A);  // erased, then programmed
+
+    // A module from elsewhere replaces the folder's log with its own.
+    ASSERT_TRUE(SimModule::TxModule().Save(folder));
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(SimStoreTest, LoadSkipsMalformedLinesAndNeedsAConfiguration)
+{
+    SimModule module = SimModule::TxModule();
+    EXPECT_FALSE(module.Load(folder));
+    EXPECT_EQ(module.config.regions.size(), 3u);
+
+    WriteConf("# a hand-made module\n"
+              "family=0x2\n"
+              "packet=300\n"
+              "marker=\n"
+              "present=yes\n"
+              "region=1 4096 0x100\n"
+              "region=2 0x1000000000 4\n"
+              "region=4 0x200000\n"
+              "region=4 0x200000 8 9\n"
+              "region=2 0xF00000 0x10\r\n"
+              "fault=no_answer 3 0\n"
+              "fault=wrong_echo x 1\n"
+              "fault=bogus 1 1\n"
+              "fault=write_zero 5 -1\n"
+              "stuck=0x1001\n"
+              "drift=-4\n"
+              "garbage without equals\n"
+              "=\n"
+              "unknown=1\n");
+    std::ofstream(folder + "/region1.bin") << "AB";
+    std::ofstream(folder + "/reports.log") << "00\n" + std::string(130, '0') + "\nzz" + std::string(128, '0') + "\n";
+    ASSERT_TRUE(module.Load(folder));
+    EXPECT_TRUE(module.config.present);
+    EXPECT_EQ(module.config.family, 2);
+    EXPECT_EQ(module.config.bytesPerPacket, 58);
+    EXPECT_EQ(module.config.extendedInfoMarker, 0xA5);
+    ASSERT_EQ(module.config.regions.size(), 2u);
+    EXPECT_EQ(module.config.regions[0].address, 0x1000u);
+    EXPECT_EQ(module.config.regions[1].type, 2);
+    EXPECT_EQ(module.config.regions[1].length, 0x10u);
+    ASSERT_EQ(module.config.faults.size(), 2u);
+    EXPECT_EQ(module.config.faults[1].kind, FaultKind::WriteZero);
+    EXPECT_EQ(module.config.faults[1].value, -1);
+    EXPECT_EQ(module.config.stuckBytes, std::vector<uint32_t>{0x1001});
+    EXPECT_TRUE(module.config.driftBytes.empty());
+    EXPECT_EQ(module.memory[0], std::vector<uint8_t>(0x200, 0xFF));  // family 2: two bytes per address
+    ASSERT_EQ(module.memory[1].size(), 16u);
+    EXPECT_EQ(module.memory[1][0], 'A');
+    EXPECT_EQ(module.memory[1][1], 'B');
+    EXPECT_EQ(module.memory[1][2], 0xFF);
+    EXPECT_EQ(module.reportLog.size(), 1u);
+}
+
+}  // namespace
