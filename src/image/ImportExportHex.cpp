@@ -1,1 +1,169 @@
 #include "ImportExportHex.h"
+
+#include <array>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+const signed char NotAHexDigit = -1;
+
+// Digit value of every character, NotAHexDigit for the others.
+constexpr std::array<signed char, 256> makeDigitTable() {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = NotAHexDigit;
+    }
+    for (int d = 0; d < 10; ++d) {
+        table['0' + d] = static_cast<signed char>(d);
+    }
+    for (int d = 0; d < 6; ++d) {
+        table['A' + d] = static_cast<signed char>(10 + d);
+        table['a' + d] = static_cast<signed char>(10 + d);
+    }
+    return table;
+}
+
+constexpr std::array<signed char, 256> digitValue = makeDigitTable();
+
+// The number that up to `width` characters from `position` spell in hexadecimal;
+// reading stops at the line's end or the first character that is no digit.
+uint32_t readField(const std::string& line, size_t position, size_t width) {
+    uint32_t value = 0;
+    const size_t stop = position + width < line.size() ? position + width : line.size();
+    for (size_t i = position; i < stop; ++i) {
+        const signed char digit = digitValue[static_cast<unsigned char>(line[i])];
+        if (digit == NotAHexDigit) {
+            break;
+        }
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+uint8_t readByte(const std::string& line, size_t position) {
+    return static_cast<uint8_t>(readField(line, position, 2));
+}
+
+// readByte for a field whose two characters both lie within the line: the per-byte path.
+inline uint8_t readWholeByte(const char* field) {
+    const signed char high = digitValue[static_cast<unsigned char>(field[0])];
+    if (high == NotAHexDigit) {
+        return 0;
+    }
+    const signed char low = digitValue[static_cast<unsigned char>(field[1])];
+    if (low == NotAHexDigit) {
+        return static_cast<uint8_t>(high);
+    }
+    return static_cast<uint8_t>(high * 16 + low);
+}
+
+const unsigned RecordData = 0x00;
+const unsigned RecordEndOfFile = 0x01;
+const unsigned RecordExtendedSegment = 0x02;
+const unsigned RecordExtendedLinear = 0x04;
+
+const size_t ShortestRecord = 11;  // a record without data bytes
+const size_t DataStart = 9;
+
+}  // namespace
+
+HexImporter::HexImporter() = default;
+HexImporter::~HexImporter() = default;
+
+ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, Device* device) {
+    endRecordSeen = false;
+    std::ifstream file(fileName);
+    if (!file.is_open()) {
+        return ImportCouldNotOpenFile;
+    }
+    uint32_t segmentBase = 0;
+    bool dataStored = false;
+    configDataSeen = false;
+
+    std::string line;
+    // Decoded data bytes of the current record; a byte count field holds at most 0xFF.
+    uint8_t bytes[0xFF];
+    bool fileEndMet = false;
+    while (!fileEndMet) {
+        std::getline(file, line);
+        fileEndMet = file.eof();
+        // Only a carriage return that stood before a line feed belongs to the line end.
+        if (!fileEndMet && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.size() < ShortestRecord || line[0] != ':') {
+            return ImportHexFileError;
+        }
+        const size_t count = readField(line, 1, 2);
+        const uint32_t recordAddress = readField(line, 3, 4);
+        const unsigned recordType = readField(line, 7, 2);
+        const uint32_t byteAddress = recordAddress + segmentBase;
+
+        // The checksum is tested first, for every record type.
+        const size_t checksumPosition = DataStart + 2 * count;
+        if (line.size() < checksumPosition) {
+            return ImportHexFileError;
+        }
+        uint8_t sum = static_cast<uint8_t>(count + readByte(line, 3) + readByte(line, 5) + recordType);
+        const char* dataField = line.data() + DataStart;
+        for (size_t i = 0; i < count; ++i, dataField += 2) {
+            bytes[i] = readWholeByte(dataField);
+            sum = static_cast<uint8_t>(sum + bytes[i]);
+        }
+        if (static_cast<uint8_t>(-sum) != readByte(line, checksumPosition)) {
+            return ImportHexFileError;
+        }
+        const bool complete = line.size() >= checksumPosition + 2;
+
+        if (recordType == RecordEndOfFile) {
+            endRecordSeen = true;
+            break;
+        }
+        if (recordType == RecordExtendedSegment || recordType == RecordExtendedLinear) {
+            if (!complete) {
+                std::cout << "Segment change error in hex file." << std::endl;
+                return ImportHexFileError;
+            }
+            // With a byte count other than 2 the base is still read from the first four digits.
+            const uint32_t value = readField(line, DataStart, 4);
+            segmentBase = recordType == RecordExtendedSegment ? value * 16 : value * 65536;
+            const uint32_t newAddress = recordAddress + segmentBase;
+            std::cout << "Detected segment change in hex file.  New Line Address is:  " << std::hex << std::showbase
+                      << newAddress << std::endl;
+            continue;
+        }
+        if (recordType != RecordData) {
+            continue;
+        }
+        if (!complete) {
+            return ImportHexFileError;
+        }
+        unsigned char type = 0;
+        bool inRange = false;
+        bool lastByteOfRange = false;
+        uint32_t bytesPerAddress = 0;
+        uint32_t rangeEnd = 0;
+        unsigned char* target = nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            device->GetDeviceAddressFromHexAddress(byteAddress + static_cast<uint32_t>(i), data, type, inRange,
+                                                   lastByteOfRange, bytesPerAddress, rangeEnd, target);
+            if (!inRange) {
+                continue;
+            }
+            if (target == nullptr) {
+                return ImportMemoryAllocationFailed;
+            }
+            *target = bytes[i];
+            dataStored = true;
+            if (type == RangeConfig) {
+                configDataSeen = true;
+            }
+        }
+    }
+    if (!dataStored) {
+        return ImportNoAddressInRange;
+    }
+    std::cout << "Hex File Imported successfully." << std::endl;
+    return ImportSuccess;
+}

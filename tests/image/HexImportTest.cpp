@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "Device.h"
+#include "DeviceData.h"
+#include "ImageTestSupport.h"
+#include "ImportExportHex.h"
+
+namespace {
+
+// One byte per address everywhere, so HEX-file address = device address.
+class HexImportMap {
+public:
+    DeviceData described;  // what the geometry describes; the import must not write here
+    DeviceData image;
+    Device device{&described};
+
+    HexImportMap() {
+        image.ranges.emplace_back(RangeProgram, 0x0000, 0x0100, 0x100);
+        image.ranges.emplace_back(RangeProgram, 0x0FE0, 0x1020, 0x40);
+        image.ranges.emplace_back(RangeProgram, 0x2FFF0, 0x30010, 0x20);
+        image.ranges.emplace_back(RangeEeprom, 0xF00000, 0xF00010, 0x10);
+        // A user-ID range without a buffer.
+        image.ranges.emplace_back();
+        DeviceData::MemoryRange& noBuffer = image.ranges.back();
+        noBuffer.type = RangeUserId;
+        noBuffer.start = 0x300000;
+        noBuffer.end = 0x300008;
+        noBuffer.bufferSize = 8;
+    }
+
+    int byteAt(uint32_t address) const {
+        for (const DeviceData::MemoryRange& range : image.ranges) {
+            if (range.buffer && range.start <= address && address < range.end) {
+                return range.buffer[address - range.start];
+            }
+        }
+        ADD_FAILURE() << "no buffer holds address " << address;
+        return -1;
+    }
+};
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The same record with a checksum one off.
+std::string wrongChecksum(std::string line) {
+    line.back() = line.back() == '0' ? '1' : '0';
+    return line;
+}
+
+const std::string endRecord = ":00000001FF";
+// 11 22 33 44 at 0x10..0x13
+const std::string data10 = hexLine("0400100011223344");
+const std::string imported = "Hex File Imported successfully.\n";
+const std::string segmentError = "Segment change error in hex file.\n";
+
+std::string segmentLine(const std::string& address) {
+    return "Detected segment change in hex file.  New Line Address is:  " + address + "\n";
+}
+
+struct ImportCase {
+    const char* name;
+    std::string content;
+    ImportResult result;
+    std::string output;
+    bool endRecordSeen;
+    std::vector<std::pair<uint32_t, int>> bytes;  // address, expected content
+};
+
+const std::vector<std::pair<uint32_t, int>> data10Stored{{0x10, 0x11}, {0x13, 0x44}};
+const std::vector<std::pair<uint32_t, int>> nothingAt10{{0x10, 0xFF}, {0x11, 0xFF}};
+
+const ImportCase importCases[] = {
+    {"EmptyFile", "", ImportHexFileError, "", false, {}},
+    {"OnlyEndRecord", endRecord + "\n", ImportNoAddressInRange, "", true, {}},
+    {"DataAndEndRecord", data10 + "\n" + endRecord + "\n", ImportSuccess, imported, true,
+     {{0x0F, 0xFF}, {0x10, 0x11}, {0x11, 0x22}, {0x12, 0x33}, {0x13, 0x44}, {0x14, 0xFF}}},
+    {"BlankLineBeforeEndRecordKeepsEarlierBytes", data10 + "\n\n" + endRecord + "\n", ImportHexFileError, "", false,
+     data10Stored},
+    {"LinesAfterEndRecordAreNotRead", data10 + "\n" + endRecord + "\nnot a record\n" + hexLine("0100100099") + "\n",
+     ImportSuccess, imported, true, data10Stored},
+    {"MissingEndRecordWithFinalLineFeed", data10 + "\n", ImportHexFileError, "", false, data10Stored},
+    {"MissingEndRecordWithoutFinalLineFeed", data10, ImportSuccess, imported, false, data10Stored},
+    {"MissingEndRecordWithoutFinalLineFeedOutsideRanges", hexLine("0150000011"), ImportNoAddressInRange, "", false,
+     {}},
+    {"LowerCaseDigits", lowerCase(hexLine("0400A000DEADBEEF")) + "\n" + lowerCase(endRecord) + "\n", ImportSuccess,
+     imported, true, {{0xA0, 0xDE}, {0xA3, 0xEF}}},
+    {"CarriageReturnLineFeed",
+     hexLine("020000040000") + "\r\n" + data10 + "\r\n" + endRecord + "\r\n", ImportSuccess,
+     segmentLine("0") + imported, true, data10Stored},
+    {"CharactersAfterChecksumIgnored", data10 + " trailing\n" + endRecord + "\n", ImportSuccess, imported, true,
+     data10Stored},
+    {"FieldsStopAtFirstNonDigit", ":010030001GCE\n:01003100G1CE\n" + endRecord + "\n", ImportSuccess, imported, true,
+     {{0x30, 0x01}, {0x31, 0x00}}},
+    {"BadChecksumData", wrongChecksum(data10) + "\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
+    {"BadChecksumEndRecord", data10 + "\n:00000001FE\n", ImportHexFileError, "", false, data10Stored},
+    {"BadChecksumType03", wrongChecksum(hexLine("0400000300001000")) + "\n" + endRecord + "\n", ImportHexFileError,
+     "", false, {}},
+    {"BadChecksumType05", wrongChecksum(hexLine("0400000500001000")) + "\n" + endRecord + "\n", ImportHexFileError,
+     "", false, {}},
+    {"BadChecksumSegmentRecord", wrongChecksum(hexLine("020000020100")) + "\n", ImportHexFileError, "", false, {}},
+    {"OtherTypesWithGoodChecksumIgnored",
+     hexLine("0400000300001000") + "\n" + hexLine("0400000500001000") + "\n" + hexLine("01001006AA") + "\n" +
+         data10 + "\n" + endRecord + "\n",
+     ImportSuccess, imported, true, data10Stored},
+    {"LineOfTenCharacters", ":00000001F\n" + endRecord + "\n", ImportHexFileError, "", false, {}},
+    {"LineOfColonOnly", ":\n", ImportHexFileError, "", false, {}},
+    {"LineWithoutStartCode", ";00000001FF\n", ImportHexFileError, "", false, {}},
+    {"DataShorterThanChecksumNeeds", ":10000000001122\n", ImportHexFileError, "", false, {}},
+    {"SegmentShorterThanChecksumNeeds", ":040000020011\n", ImportHexFileError, "", false, {}},
+    // Checksums that pass with a one-character and an empty checksum field.
+    {"DataWithOneCharacterChecksum", ":02001000AA3F5\n" + endRecord + "\n", ImportHexFileError, "", false,
+     nothingAt10},
+    {"DataWithEmptyChecksumField", ":02001000AA44\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
+    {"ShortSegmentRecord", ":02000002F5007\n", ImportHexFileError, segmentError, false, {}},
+    {"ShortLinearRecord", ":02000004FA00\n", ImportHexFileError, segmentError, false, {}},
+    {"SegmentWithByteCountZeroUsesChecksumField", ":00000002FE\n" + hexLine("0200000055AA") + "\n" + endRecord + "\n",
+     ImportSuccess, segmentLine("0xfe0") + imported, true, {{0xFE0, 0x55}, {0xFE1, 0xAA}}},
+    {"LinearWithByteCountZeroUsesChecksumField", ":00000004FC\n" + hexLine("0100000055") + "\n" + endRecord + "\n",
+     ImportNoAddressInRange, segmentLine("0xfc0000"), true, {{0x00, 0xFF}}},
+    {"SegmentReplacesLinearBase",
+     hexLine("020000040002") + "\n" + hexLine("020010020100") + "\n" + hexLine("020010007788") + "\n" + endRecord +
+         "\n",
+     ImportSuccess, segmentLine("0x20000") + segmentLine("0x1010") + imported, true,
+     {{0x1010, 0x77}, {0x1011, 0x88}, {0x10, 0xFF}}},
+    {"LinearReplacesSegmentBase",
+     hexLine("02000002F000") + "\n" + hexLine("020000040000") + "\n" + data10 + "\n" + endRecord + "\n",
+     ImportSuccess, segmentLine("0xf0000") + segmentLine("0") + imported, true, data10Stored},
+    {"UnchangedBasePrintedAgain",
+     hexLine("020000040000") + "\n" + hexLine("020000040000") + "\n" + data10 + "\n" + endRecord + "\n",
+     ImportSuccess, segmentLine("0") + segmentLine("0") + imported, true, data10Stored},
+    {"HighestAddressPrintsUnsigned", hexLine("02FFFF04FFFF") + "\n" + endRecord + "\n", ImportNoAddressInRange,
+     segmentLine("0xffffffff"), true, {}},
+    {"NoSixteenBitWrap",
+     hexLine("020000040002") + "\n" + hexLine("10FFF800000102030405060708090A0B0C0D0E0F") + "\n" + endRecord + "\n",
+     ImportSuccess, segmentLine("0x20000") + imported, true,
+     {{0x2FFF8, 0x00}, {0x2FFFF, 0x07}, {0x30000, 0x08}, {0x30007, 0x0F}, {0x30008, 0xFF}}},
+    {"DataIntoEepromRange", hexLine("020000040" "0F0") + "\n" + hexLine("02000400A55A") + "\n" + endRecord + "\n",
+     ImportSuccess, segmentLine("0xf00000") + imported, true, {{0xF00004, 0xA5}, {0xF00005, 0x5A}}},
+    {"RecordPartlyInsideRange", hexLine("0800FC001122334455667788") + "\n" + endRecord + "\n", ImportSuccess,
+     imported, true, {{0xFB, 0xFF}, {0xFC, 0x11}, {0xFF, 0x44}}},
+    {"LaterRecordWins", hexLine("0100200011") + "\n" + hexLine("0100200022") + "\n" + endRecord + "\n",
+     ImportSuccess, imported, true, {{0x20, 0x22}}},
+    {"DataWithByteCountZero", hexLine("00001000") + "\n" + endRecord + "\n", ImportNoAddressInRange, "", true,
+     nothingAt10},
+    {"ByteIntoRangeWithoutBuffer",
+     data10 + "\n" + hexLine("020000040030") + "\n" + hexLine("0100000099") + "\n" + endRecord + "\n",
+     ImportMemoryAllocationFailed, segmentLine("0x300000"), false, data10Stored},
+    {"BytesOutsideEveryRangeDropped", hexLine("020800001122") + "\n" + endRecord + "\n", ImportNoAddressInRange, "",
+     true, {}},
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+
+class HexImportFiles : public testing::TestWithParam<ImportCase> {};
+
+TEST_P(HexImportFiles, ResultLinesAndBytes) {
+    const ImportCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string file = folder.write("image.hex", c.content);
+    HexImportMap map;
+    HexImporter importer;
+    importer.configDataSeen = true;
+    ImportResult result;
+    std::string output;
+    {
+        CoutCapture capture;
+        result = importer.ImportHexFile(file, &map.image, &map.device);
+        output = capture.text.str();
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(output, c.output);
+    EXPECT_EQ(importer.endRecordSeen, c.endRecordSeen);
+    EXPECT_FALSE(importer.configDataSeen);
+    for (const auto& [address, expected] : c.bytes) {
+        EXPECT_EQ(map.byteAt(address), expected) << "at address " << std::hex << address;
+    }
+    EXPECT_TRUE(map.described.ranges.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HexImportFiles, testing::ValuesIn(importCases),
+                         [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
+
+TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing) {
+    ScratchFolder folder;
+    HexImportMap map;
+    HexImporter importer;
+    importer.endRecordSeen = true;
+    CoutCapture capture;
+    EXPECT_EQ(importer.ImportHexFile((folder.path / "absent.hex").string(), &map.image, &map.device),
+              ImportCouldNotOpenFile);
+    EXPECT_EQ(capture.text.str(), "");
+    EXPECT_FALSE(importer.endRecordSeen);
+}
+
+TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress) {
+    ScratchFolder folder;
+    const std::string file = folder.write("image.hex", hexLine("0420010011223344") + "\n" + endRecord + "\n");
+    DeviceData image;
+    image.ranges.emplace_back(RangeProgram, 0x1000, 0x1003, 6);
+    Device device(&image);
+    device.programBytesPerAddress = 2;
+    HexImporter importer;
+    CoutCapture capture;
+    ASSERT_EQ(importer.ImportHexFile(file, &image, &device), ImportSuccess);
+    const unsigned char* buffer = image.ranges.front().buffer.get();
+    const std::vector<unsigned char> expected{0xFF, 0x11, 0x22, 0x33, 0x44, 0xFF};
+    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 6), expected);
+}
+
+// The segment line leaves the stream in hexadecimal with base prefix, and takes
+// whatever case earlier output switched on.
+TEST(HexImport, SegmentLineFollowsStreamSettings) {
+    ScratchFolder folder;
+    const std::string file =
+        folder.write("image.hex", hexLine("020000040002") + "\n" + hexLine("020000040000") + "\n" + endRecord + "\n");
+    HexImportMap map;
+    CoutCapture capture;
+    std::cout << std::uppercase;
+    HexImporter importer;
+    EXPECT_EQ(importer.ImportHexFile(file, &map.image, &map.device), ImportNoAddressInRange);
+    std::cout << 255 << std::endl;
+    EXPECT_EQ(capture.text.str(), segmentLine("0X20000") + segmentLine("0") + "0XFF\n");
+}
+
+}  // namespace

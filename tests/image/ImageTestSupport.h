@@ -1,0 +1,59 @@
+#ifndef OLMTOOL_TESTS_IMAGE_IMAGETESTSUPPORT_H
+#define OLMTOOL_TESTS_IMAGE_IMAGETESTSUPPORT_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+// ":" + body + the checksum that makes the record valid; body is the hex digits
+// of byte count, address, type and data.
+inline std::string hexLine(const std::string& body) {
+    unsigned sum = 0;
+    for (size_t i = 0; i + 1 < body.size(); i += 2) {
+        sum += std::stoul(body.substr(i, 2), nullptr, 16);
+    }
+    char checksum[3];
+    std::snprintf(checksum, sizeof checksum, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return ":" + body + checksum;
+}
+
+// A folder of its own for one test, removed with it.
+class ScratchFolder {
+public:
+    std::filesystem::path path;
+
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "olm-image-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+
+    std::string write(const std::string& name, const std::string& content) const {
+        const std::filesystem::path file = path / name;
+        std::ofstream(file, std::ios::binary) << content;
+        return file.string();
+    }
+};
+
+// Collects what std::cout receives; puts back its buffer and its formatting, which
+// the importer leaves switched to hexadecimal on purpose.
+class CoutCapture {
+public:
+    std::ostringstream text;
+
+    CoutCapture() : savedBuffer(std::cout.rdbuf(text.rdbuf())), savedFlags(std::cout.flags()) {}
+    ~CoutCapture() {
+        std::cout.rdbuf(savedBuffer);
+        std::cout.flags(savedFlags);
+    }
+
+private:
+    std::streambuf* savedBuffer;
+    std::ios::fmtflags savedFlags;
+};
+
+#endif
