@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+const uint32_t Comm::SyncWaitTime;
 std::chrono::steady_clock::duration Comm::pollBound = std::chrono::milliseconds(Comm::SyncWaitTime);
 
 Comm::Comm() : hidHandle(nullptr), connected(false) {}
