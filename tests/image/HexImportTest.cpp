@@ -118,8 +118,11 @@ const ImportCase importCases[] = {
     // Checksums that pass with a one-character and an empty checksum field.
     {"DataWithOneCharacterChecksum", ":02001000AA3F5\n" + endRecord + "\n", ImportHexFileError, "", false,
      nothingAt10},
+    {"OneCharacterChecksumBeforeCrLf", ":02001000AA3F5\r\n" + endRecord + "\r\n", ImportHexFileError, "", false,
+     nothingAt10},
     {"DataWithEmptyChecksumField", ":02001000AA44\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
     {"ShortSegmentRecord", ":02000002F5007\n", ImportHexFileError, segmentError, false, {}},
+    {"ShortSegmentRecordWithBadChecksum", ":02000002F5008\n", ImportHexFileError, "", false, {}},
     {"ShortLinearRecord", ":02000004FA00\n", ImportHexFileError, segmentError, false, {}},
     {"SegmentWithByteCountZeroUsesChecksumField", ":00000002FE\n" + hexLine("0200000055AA") + "\n" + endRecord + "\n",
      ImportSuccess, segmentLine("0xfe0") + imported, true, {{0xFE0, 0x55}, {0xFE1, 0xAA}}},
