@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include "BenchSupport.h"
+#include "Benches.h"
+#include "Device.h"
+#include "DeviceData.h"
+#include "HeapMeter.h"
+#include "ImportExportHex.h"
+
+namespace bench {
+
+namespace {
+
+const uint32_t ImageBytes = 8u << 20;
+const int Rounds = 5;
+const double Goal = 2.0;
+// The file stream's own read buffer (8 KiB in libstdc++) and the file name.
+const size_t StreamAllowance = 16 * 1024;
+
+struct HexFile {
+    std::string label;
+    std::string path;
+};
+
+struct Import {
+    int result = -1;
+    double seconds = 0;
+    size_t heapBeyondMap = 0;  // bytes taken from the heap during the import, at their peak
+};
+
+Import TimedImport(const std::string& path, DeviceData& map, Device& device)
+{
+    // The importer's own lines go where a redirected run would send them.
+    std::ofstream sink("/dev/null");
+    std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
+    const std::ios::fmtflags flags = std::cout.flags();
+    HexImporter importer;
+    Import import;
+    const size_t before = HeapInUse();
+    ResetHeapPeak();
+    const double started = SecondsNow();
+    import.result = importer.ImportHexFile(path, &map, &device);
+    import.seconds = SecondsNow() - started;
+    import.heapBeyondMap = HeapPeak() - before;
+    std::cout.flags(flags);
+    std::cout.rdbuf(console);
+    return import;
+}
+
+size_t LongestLine(const std::vector<uint8_t>& text)
+{
+    size_t longest = 0;
+    size_t current = 0;
+    for (uint8_t c : text) {
+        current = c == '\n' ? 0 : current + 1;
+        longest = std::max(longest, current);
+    }
+    return longest;
+}
+
+bool Produced(const ChildRun& run, const std::string& what)
+{
+    if (run.status == 0)
+        return true;
+    std::cout << what << " failed (status " << run.status << "): " << run.out << std::endl;
+    return false;
+}
+
+bool SameBytes(const unsigned char* buffer, const std::vector<uint8_t>& image)
+{
+    return std::equal(image.begin(), image.end(), buffer);
+}
+
+void MeasureFile(const HexFile& file, const std::vector<uint8_t>& image, const std::string& folder,
+                 Outcome& outcome)
+{
+    DeviceData map;
+    map.ranges.emplace_back(RangeProgram, 0, ImageBytes, ImageBytes);
+    Device device(&map);
+    const std::vector<uint8_t> text = ReadBytes(file.path);
+    const std::string copyPath = folder + "/objcopy.bin";
+
+    Import best;
+    double objcopyBest = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const Import import = TimedImport(file.path, map, device);
+        if (import.result != ImportSuccess || !SameBytes(map.ranges.front().buffer.get(), image)) {
+            std::cout << file.label << ": the import gave " << import.result << " or other bytes" << std::endl;
+            outcome.measured = false;
+            return;
+        }
+        if (round == 0 || import.seconds < best.seconds)
+            best.seconds = import.seconds;
+        best.heapBeyondMap = std::max(best.heapBeyondMap, import.heapBeyondMap);
+
+        const ChildRun objcopy = RunChild({"objcopy", "-I", "ihex", "-O", "binary", file.path, copyPath});
+        if (!Produced(objcopy, "objcopy -I ihex") || ReadBytes(copyPath) != image) {
+            outcome.measured = false;
+            return;
+        }
+        if (round == 0 || objcopy.wallSeconds < objcopyBest)
+            objcopyBest = objcopy.wallSeconds;
+    }
+
+    const double megabytes = static_cast<double>(text.size()) / 1e6;
+    const double ours = megabytes / best.seconds;
+    const double theirs = megabytes / objcopyBest;
+    outcome.Count(PrintFigure("HEX import throughput, " + file.label + ", " + Fixed(megabytes, 1) + " MB of text",
+                              "importer " + Fixed(ours, 1) + " MB/s, objcopy -I ihex -O binary " + Fixed(theirs, 1) +
+                                  " MB/s: " + Fixed(ours / theirs, 2) + " x (best of " + std::to_string(Rounds) +
+                                  " each)",
+                              "at least " + Fixed(Goal, 1) + " x objcopy", ours >= Goal * theirs));
+
+    const size_t line = LongestLine(text);
+    const size_t allowance = line + StreamAllowance;
+    outcome.Count(PrintFigure("HEX import memory, " + file.label,
+                              "heap taken during the import beyond the map's " + std::to_string(ImageBytes) +
+                                  "-byte buffer: " + std::to_string(best.heapBeyondMap) + " bytes",
+                              "at most one line (" + std::to_string(line) + " bytes) + " +
+                                  std::to_string(StreamAllowance) + " for the file stream",
+                              best.heapBeyondMap <= allowance));
+}
+
+}  // namespace
+
+Outcome RunHexImportBench(const std::string& folder)
+{
+    Outcome outcome;
+    const std::vector<uint8_t> image = RandomBytes(ImageBytes, 0x5EED0001);
+    const std::string binPath = folder + "/image.bin";
+    WriteBytes(binPath, image);
+
+    const HexFile records16{"16-byte records (objcopy -O ihex, CR LF)", folder + "/image16.hex"};
+    const HexFile records32{"32-byte records (srec_cat, LF)", folder + "/image32.hex"};
+    if (!Produced(RunChild({"objcopy", "-I", "binary", "-O", "ihex", binPath, records16.path}), "objcopy -O ihex") ||
+        !Produced(RunChild({"srec_cat", binPath, "-binary", "-o", records32.path, "-intel", "-Output_Block_Size",
+                            "32"}),
+                  "srec_cat")) {
+        outcome.measured = false;
+        return outcome;
+    }
+    for (const HexFile& file : {records16, records32}) {
+        MeasureFile(file, image, folder, outcome);
+        if (!outcome.measured)
+            break;
+    }
+    return outcome;
+}
+
+}  // namespace bench
