@@ -1,0 +1,144 @@
+#ifndef OLMTOOL_TESTS_TOOL_MODULEFIXTURE_H
+#define OLMTOOL_TESTS_TOOL_MODULEFIXTURE_H
+
+// The device operations in-process on a simulated module: the program-wide
+// objects made as the run frame makes them, standard output captured, and
+// everything undone afterwards so that no test sees another's state.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Comm.h"
+#include "DeviceOps.h"
+#include "ProgramObjects.h"
+#include "SimModule.h"
+
+using Lines = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
+
+class ModuleTest : public ::testing::Test {
+protected:
+    sim::SimModule module = sim::SimModule::TxModule();
+
+    void SetUp() override
+    {
+        savedBuffer = std::cout.rdbuf(captured.rdbuf());
+        savedFlags = std::cout.flags();
+        savedBound = Comm::pollBound;
+        // Long enough for any transfer, short enough that a hanging fault fails the test quickly.
+        Comm::pollBound = std::chrono::seconds(5);
+        bootInfo = {};
+        extendedBootInfo = {};
+    }
+
+    void TearDown() override
+    {
+        if (comm != nullptr)
+            comm->close();
+        delete comm;
+        delete device;
+        delete hexData;
+        delete deviceData;
+        comm = nullptr;
+        device = nullptr;
+        hexData = nullptr;
+        deviceData = nullptr;
+        LocalEeprom = EepromData();
+        LocalUserId = UserIdData();
+        Comm::pollBound = savedBound;
+        std::cout.flags(savedFlags);
+        std::cout.rdbuf(savedBuffer);
+        sim::AttachedModule() = nullptr;
+    }
+
+    // What the run frame does before its query hook: the objects, then the link opened.
+    void Attach()
+    {
+        sim::AttachedModule() = &module;
+        comm = new Comm();
+        CreateProgramObjects();
+        comm->PollUSB();
+        comm->open();
+    }
+
+    void Query(bool noFlash)
+    {
+        Attach();
+        GetQuery(noFlash);
+    }
+
+    void AddFault(sim::FaultKind kind, int index, int value = 0) { module.config.faults.push_back({kind, index, value}); }
+
+    // Index of the next report the module will receive.
+    int NextReport() const { return static_cast<int>(module.reportLog.size()); }
+
+    Lines Printed() const
+    {
+        Lines lines;
+        std::istringstream in(captured.str());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    void ClearOutput() { captured.str(""); }
+
+    // The reports from `from` on, one word each: the command and, for data
+    // commands, the address and size ("get f00000 58").
+    std::vector<std::string> Commands(size_t from = 0) const
+    {
+        std::vector<std::string> words;
+        for (size_t i = from; i < module.reportLog.size(); ++i)
+            words.push_back(Describe(module.reportLog[i]));
+        return words;
+    }
+
+    static std::string Describe(const sim::Report& report)
+    {
+        const uint32_t address = static_cast<uint32_t>(report[2]) | static_cast<uint32_t>(report[3]) << 8 |
+                                 static_cast<uint32_t>(report[4]) << 16 | static_cast<uint32_t>(report[5]) << 24;
+        std::ostringstream word;
+        word << std::hex;
+        switch (report[1]) {
+        case Comm::CmdQuery: return "query";
+        case Comm::CmdExtendedQuery: return "extended";
+        case Comm::CmdErase: return "erase";
+        case Comm::CmdProgramComplete: return "complete";
+        case Comm::CmdProgram: word << "program " << address << " " << std::dec << int(report[6]); break;
+        case Comm::CmdGetData: word << "get " << address << " " << std::dec << int(report[6]); break;
+        default: word << "command " << int(report[1]); break;
+        }
+        return word.str();
+    }
+
+    static Bytes BufferOf(const DeviceData::MemoryRange& range)
+    {
+        return range.buffer ? Bytes(range.buffer.get(), range.buffer.get() + range.bufferSize) : Bytes();
+    }
+
+    static DeviceData::MemoryRange& RangeAt(DeviceData* map, size_t index)
+    {
+        return *std::next(map->ranges.begin(), static_cast<long>(index));
+    }
+
+private:
+    std::ostringstream captured;
+    std::streambuf* savedBuffer = nullptr;
+    std::ios_base::fmtflags savedFlags{};
+    std::chrono::steady_clock::duration savedBound{};
+};
+
+// How many read or program requests a range of `bytes` bytes takes in packets of `packet` bytes.
+inline size_t Packets(size_t bytes, size_t packet)
+{
+    return (bytes + packet - 1) / packet;
+}
+
+#endif
