@@ -8,6 +8,7 @@ jobs=$(nproc)
 
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+bash tests/memcheck/run.sh build
 
 bash scripts/build.sh build-sanitize -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

@@ -1,0 +1,128 @@
+#ifndef OLMTOOL_TESTS_SWEEP_INPROCESSRUN_H
+#define OLMTOOL_TESTS_SWEEP_INPROCESSRUN_H
+
+// One whole run of the tool in this process, as a fresh process would make it:
+// the program-wide objects start anew, both output streams are captured, and
+// what the run made is freed afterwards.
+
+#include <chrono>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DeviceOps.h"
+#include "ProgramObjects.h"
+#include "SimModule.h"
+
+namespace sweep {
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+    std::chrono::steady_clock::duration elapsed{};
+};
+
+// The state a process starts with; a run leaves its traces in these.
+inline void ResetProgramObjects()
+{
+    comm = nullptr;
+    deviceData = nullptr;
+    hexData = nullptr;
+    device = nullptr;
+    NoFlash = false;
+    bootInfo = {};
+    extendedBootInfo = {};
+    failureDetected = false;
+    eepromReadFromModule = false;
+    imageHoldsRejectedFile = false;
+    rangeReadFailures = 0;
+    LocalEeprom = EepromData();
+    LocalUserId = UserIdData();
+}
+
+// The objects live until a process ends; here the next run needs them gone.
+inline void FreeProgramObjects()
+{
+    delete comm;
+    delete device;
+    delete hexData;
+    delete deviceData;
+    comm = nullptr;
+    device = nullptr;
+    hexData = nullptr;
+    deviceData = nullptr;
+}
+
+class StreamCapture {
+public:
+    StreamCapture()
+        : savedOut(std::cout.rdbuf(out.rdbuf())), savedErr(std::cerr.rdbuf(err.rdbuf())),
+          savedLog(std::clog.rdbuf(err.rdbuf()))
+    {
+        DefaultFormat();
+    }
+    ~StreamCapture()
+    {
+        std::cout.rdbuf(savedOut);
+        std::cerr.rdbuf(savedErr);
+        std::clog.rdbuf(savedLog);
+        DefaultFormat();
+    }
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
+
+    std::ostringstream out;
+    std::ostringstream err;
+
+private:
+    std::streambuf* savedOut;
+    std::streambuf* savedErr;
+    std::streambuf* savedLog;
+
+    // The tool leaves its number formatting on the stream; a new process starts without it.
+    static void DefaultFormat()
+    {
+        std::cout.flags(std::ios_base::dec | std::ios_base::skipws);
+        std::cout.fill(' ');
+        std::cout.width(0);
+    }
+};
+
+// The run talks to whatever answers the hid_* calls in this process.
+inline Outcome RunInProcess(const std::vector<std::string>& args)
+{
+    ResetProgramObjects();
+
+    std::vector<std::string> words = {"olmtool"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+
+    Outcome outcome;
+    {
+        StreamCapture capture;
+        const auto start = std::chrono::steady_clock::now();
+        outcome.status = RunTool(static_cast<int>(words.size()), argv.data());
+        outcome.elapsed = std::chrono::steady_clock::now() - start;
+        outcome.out = capture.out.str();
+        outcome.err = capture.err.str();
+    }
+    FreeProgramObjects();
+    return outcome;
+}
+
+inline Outcome RunOnModule(sim::SimModule& module, const std::vector<std::string>& args)
+{
+    sim::AttachedModule() = &module;
+    Outcome outcome = RunInProcess(args);
+    sim::AttachedModule() = nullptr;
+    return outcome;
+}
+
+}  // namespace sweep
+
+#endif
