@@ -16,7 +16,7 @@ int main()
     }
     bench::Outcome total;
     for (const bench::Outcome& part :
-         {bench::RunHexImportBench(folder), bench::RunLinkBench(folder, OLMTOOL_PATH, OLMSIM_PATH)}) {
+         {bench::RunHexImportBench(folder), bench::RunLinkBench(folder)}) {
         total.met += part.met;
         total.missed += part.missed;
         total.measured = total.measured && part.measured;

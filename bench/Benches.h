@@ -19,7 +19,7 @@ Outcome RunHexImportBench(const std::string& folder);
 
 // A firmware load, erase, program and verify of the real tool on the simulated
 // module: reports against the least the protocol allows, CPU time, peak memory.
-Outcome RunLinkBench(const std::string& folder, const std::string& toolPath, const std::string& simPath);
+Outcome RunLinkBench(const std::string& folder);
 
 }  // namespace bench
 

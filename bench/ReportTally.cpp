@@ -1,0 +1,84 @@
+#include "ReportTally.h"
+
+#include <algorithm>
+
+namespace bench {
+
+namespace {
+
+const uint8_t CmdQuery = 2;
+const uint8_t CmdErase = 4;
+const uint8_t CmdProgram = 5;
+const uint8_t CmdProgramComplete = 6;
+const uint8_t CmdGetData = 7;
+const uint8_t CmdExtendedQuery = 12;
+const uint8_t ExtendedQueryMarker = 0xA5;
+const size_t RegionRecords = 6;
+const size_t ProgramWordBytes = 2;
+
+bool Blank(const uint8_t* bytes, size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0xFF; });
+}
+
+}  // namespace
+
+Tally Count(const std::vector<sim::Report>& log)
+{
+    Tally tally;
+    for (const sim::Report& report : log) {
+        const uint8_t command = report[1];
+        size_t& kind = command == CmdQuery || command == CmdExtendedQuery ? tally.query
+                       : command == CmdErase                              ? tally.erase
+                       : command == CmdProgram                            ? tally.program
+                       : command == CmdProgramComplete                    ? tally.programComplete
+                       : command == CmdGetData                            ? tally.readRequest
+                                                                          : tally.other;
+        ++kind;
+    }
+    return tally;
+}
+
+// The query (with the extended query that the reply announces when its region
+// list ends early), the read-back, the erase and its new query, each packet
+// that is not erased once with one program-complete per run of them (a range
+// that is all erased still takes its one), and the verify.
+Tally Least(const sim::SimModule& programmed)
+{
+    const sim::ModuleConfig& config = programmed.config;
+    Tally least;
+    const bool extendedQuery = config.regions.size() < RegionRecords && config.extendedInfoMarker == ExtendedQueryMarker;
+    least.query = 2 + (extendedQuery ? 1 : 0);
+    least.erase = 1;
+    const size_t packet = config.bytesPerPacket;
+    for (size_t i = 0; i < config.regions.size(); ++i) {
+        const uint8_t type = config.regions[i].type;
+        if (type != TypeProgram && type != TypeEeprom && type != TypeUserId)
+            continue;
+        const std::vector<uint8_t>& bytes = programmed.memory[i];
+        least.readRequest += 2 * ((bytes.size() + packet - 1) / packet);
+        const size_t word = type == TypeProgram ? ProgramWordBytes : 1;
+        const size_t step = packet / word * word;
+        size_t runs = 0;
+        bool inRun = false;
+        for (size_t at = 0; at < bytes.size(); at += step) {
+            const bool blank = Blank(bytes.data() + at, std::min(step, bytes.size() - at));
+            if (!blank) {
+                ++least.program;
+                runs += inRun ? 0 : 1;
+            }
+            inRun = !blank;
+        }
+        least.programComplete += std::max<size_t>(runs, 1);
+    }
+    return least;
+}
+
+std::string Breakdown(const Tally& tally)
+{
+    return "queries " + std::to_string(tally.query) + ", erase " + std::to_string(tally.erase) + ", program " +
+           std::to_string(tally.program) + ", program-complete " + std::to_string(tally.programComplete) +
+           ", read requests " + std::to_string(tally.readRequest) + ", other " + std::to_string(tally.other);
+}
+
+}  // namespace bench
