@@ -44,8 +44,14 @@ namespace {
 // hidapi answers 0 while nothing is done yet; the call is repeated at once, but
 // only for as long as the polling bound allows, measured on a monotonic clock
 // since a fast HID layer may answer 0 millions of times while the module is busy.
+// A write still unfinished at the bound stays pending in the HID layer, which
+// would take the next report as part of it: the link is closed then, so that
+// the rest of the run fails at once instead of waiting out the bound for every
+// command. A missing answer leaves the link usable for the next command.
+enum class AtBound { KeepOpen, Close };
+
 template <typename Transfer>
-int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine) {
+int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine, AtBound atBound) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const int result = transfer();
@@ -58,6 +64,9 @@ int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine) {
             return Comm::Failed;
         }
         if (std::chrono::steady_clock::now() - start >= Comm::pollBound) {
+            if (atBound == AtBound::Close) {
+                comm.close();
+            }
             return Comm::TimedOut;
         }
     }
@@ -67,12 +76,12 @@ int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine) {
 
 int Comm::SendPacket(unsigned char* report, int length) {
     return PollTransfer(*this, [&] { return hid_write(hidHandle, report, static_cast<size_t>(length)); },
-                        "Write Failed.");
+                        "Write Failed.", AtBound::Close);
 }
 
 int Comm::ReceivePacket(unsigned char* buffer, int length) {
     return PollTransfer(*this, [&] { return hid_read(hidHandle, buffer, static_cast<size_t>(length)); },
-                        "Read Failed.");
+                        "Read Failed.", AtBound::KeepOpen);
 }
 
 namespace {

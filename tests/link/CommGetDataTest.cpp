@@ -108,7 +108,7 @@ const ReadFailure readFailures[] = {
     {"answer not read", sim::FaultKind::ReadError, Comm::Failed,
      {"Read Failed.", "Error reading packet with address:  0x103a"}, 2, false},
     {"request at the polling bound", sim::FaultKind::WriteZero, Comm::TimedOut,
-     {"Error during verify sending packet with address:  0x103a"}, 1, true},
+     {"Error during verify sending packet with address:  0x103a"}, 1, false},
     {"answer at the polling bound", sim::FaultKind::NoAnswer, Comm::TimedOut,
      {"Error reading packet with address:  0x103a"}, 2, true},
 };

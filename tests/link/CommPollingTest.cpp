@@ -1,6 +1,8 @@
 #include "LinkFixture.h"
 
-TEST_F(LinkTest, WriteThatNeverCompletesTimesOutAndKeepsTheLinkOpen) {
+// The unfinished write would swallow the next report; and a run that went on
+// would wait out the bound once more for every command left.
+TEST_F(LinkTest, WriteThatNeverCompletesTimesOutAndClosesTheLink) {
     AddFault(sim::FaultKind::WriteZero, 0, -1);
     Connect();
     ShortPollBound();
@@ -8,9 +10,10 @@ TEST_F(LinkTest, WriteThatNeverCompletesTimesOutAndKeepsTheLinkOpen) {
 
     EXPECT_EQ(comm.SendPacket(report.data(), Comm::PacketSize), Comm::TimedOut);
     EXPECT_EQ(Printed(), Lines{});
-    EXPECT_TRUE(comm.isConnected());
-    EXPECT_NE(comm.hidHandle, nullptr);
+    EXPECT_FALSE(comm.isConnected());
+    EXPECT_EQ(comm.hidHandle, nullptr);
     EXPECT_TRUE(module.reportLog.empty());
+    EXPECT_EQ(comm.Erase(), Comm::NotConnected);
 }
 
 TEST_F(LinkTest, MissingAnswerTimesOutAndKeepsTheLinkOpen) {
@@ -29,13 +32,14 @@ TEST_F(LinkTest, QueryReadersAtThePollingBound) {
     ShortPollBound();
     Comm::BootInfo info{};
 
-    // Send time-out: passed on at once, nothing printed.
+    // Send time-out: passed on at once, nothing printed, the link closed.
     module.config.faults = {{sim::FaultKind::WriteZero, 0, -1}};
     EXPECT_EQ(comm.ReadBootloaderInfo(&info), Comm::TimedOut);
     EXPECT_EQ(Printed(), Lines{});
-    EXPECT_TRUE(comm.isConnected());
+    EXPECT_FALSE(comm.isConnected());
 
-    // Receive time-out: the reply is still zero and fails the echo test.
+    // Receive time-out: the reply is still zero and fails the echo test; the link stays open.
+    Connect();
     module.config.faults = {{sim::FaultKind::NoAnswer, 0, 0}};
     EXPECT_EQ(comm.ReadBootloaderInfo(&info), Comm::IncorrectCommand);
     EXPECT_EQ(Printed(), Lines{"Received incorrect command."});
@@ -49,7 +53,7 @@ TEST_F(LinkTest, EraseAtThePollingBound) {
     ShortPollBound();
     EXPECT_EQ(comm.Erase(), Comm::TimedOut);
     EXPECT_EQ(Printed(), Lines{"Erasing Device Failed."});
-    EXPECT_TRUE(comm.isConnected());
+    EXPECT_FALSE(comm.isConnected());
 }
 
 TEST_F(LinkTest, WriteThatTakesAWhileReachesTheDeviceOnce) {

@@ -145,8 +145,8 @@ const ProgramFailure programFailures[] = {
      {"Write Failed.", "Error during program sending packet with address:  0x1f80"}, false},
     {"closing program complete", sim::FaultKind::WriteError, Seq(58), Comm::Failed, {"Write Failed."}, false},
     {"data packet at the polling bound", sim::FaultKind::WriteZero, Seq(116), Comm::TimedOut,
-     {"Error during program sending packet with address:  0x1f80"}, true},
-    {"closing program complete at the polling bound", sim::FaultKind::WriteZero, Seq(58), Comm::TimedOut, {}, true},
+     {"Error during program sending packet with address:  0x1f80"}, false},
+    {"closing program complete at the polling bound", sim::FaultKind::WriteZero, Seq(58), Comm::TimedOut, {}, false},
 };
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST_F(QueryTest, TimedOutQueryWithNoReplyMapsNothingFromTheZeroReply)
     EXPECT_TRUE(deviceData->ranges.empty());
     EXPECT_TRUE(module.reportLog.empty());
     EXPECT_FALSE(LocalEeprom.eeValid);
-    EXPECT_TRUE(comm->isConnected());
+    EXPECT_FALSE(comm->isConnected());
 }
 
 TEST_F(QueryTest, FailedExtendedQueryStillMapsAndEveryReadThenFails)
