@@ -10,6 +10,7 @@ Comm::ExtendedQueryInfo extendedBootInfo = {};
 bool failureDetected = false;
 bool eepromReadFromModule = false;
 bool imageHoldsRejectedFile = false;
+bool erasedRangeUnread = false;
 unsigned rangeReadFailures = 0;
 EepromData LocalEeprom;
 UserIdData LocalUserId;

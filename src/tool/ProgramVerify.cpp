@@ -143,13 +143,22 @@ void PrintClosingReport(uint32_t address)
 
 void WriteDevice(bool noFlash)
 {
+    // Programming after the erase would put 0xFF where the module's own bytes were.
+    if (!noFlash && erasedRangeUnread) {
+        failureDetected = true;
+        return;
+    }
+    // Nothing to program (no map, or only a record that was not read): "-p" cannot do its work.
+    if (!AnyRangeProgrammed(noFlash)) {
+        failureDetected = true;
+        return;
+    }
     if (eepromReadFromModule)
         PutRecordIntoImage();
     else if (MapHoldsEeprom())
         failureDetected = true;  // the module's EEPROM is left as it is
 
-    // An erase with nothing programmed after it would only wipe the module.
-    if (!noFlash && AnyRangeProgrammed(noFlash))
+    if (!noFlash)
         EraseDevice();
 
     for (DeviceData::MemoryRange& range : hexData->ranges) {

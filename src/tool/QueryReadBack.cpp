@@ -123,6 +123,7 @@ void CreateProgramObjects()
     failureDetected = false;
     eepromReadFromModule = false;
     imageHoldsRejectedFile = false;
+    erasedRangeUnread = false;
     rangeReadFailures = 0;
 }
 
@@ -167,6 +168,8 @@ void ReadDevice(bool noFlash)
         if (result != Comm::Success) {
             std::cout << "Error reading device." << std::endl;
             ++rangeReadFailures;
+            if (range.type == RangeProgram || range.type == RangeUserId)
+                erasedRangeUnread = true;
             continue;
         }
         MirrorReadBack(range);

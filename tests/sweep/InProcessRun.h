@@ -37,6 +37,7 @@ inline void ResetProgramObjects()
     failureDetected = false;
     eepromReadFromModule = false;
     imageHoldsRejectedFile = false;
+    erasedRangeUnread = false;
     rangeReadFailures = 0;
     LocalEeprom = EepromData();
     LocalUserId = UserIdData();
