@@ -121,6 +121,20 @@ TEST_F(FaultSweep, EveryFaultAtEveryReportOfEveryRoadKeepsThePromises)
             }
         }
     }
+    // A cell that will not program: the verify must catch it wherever the run writes.
+    for (const Road& road : roads) {
+        const CleanRun clean = RunClean(road);
+        for (uint8_t type : {TypeProgram, TypeEeprom}) {
+            sim::SimModule module = road.module;
+            module.config.stuckBytes = {module.config.regions[RegionOf(module, type)].address + 0x10};
+            const Outcome outcome = RunOnModule(module, road.args);
+            ++runs;
+            ++faults;
+            const std::string broken = BrokenPromise(road, ReportOf(outcome, RunLimit), module, clean.failures);
+            ASSERT_EQ(broken, "") << "olmtool " << road.name << " with a stuck cell in region type " << int(type)
+                                  << "\n--- its output:\n" << outcome.out;
+        }
+    }
     std::cout << "Fault sweep: " << runs << " runs on " << roads.size() << " roads, " << faults
               << " faults injected (" << faultsThatBit << " changed the run), all " << faults
               << " survived with every promise kept; longest run "

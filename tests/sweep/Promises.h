@@ -4,7 +4,6 @@
 // What every run of the tool promises, whatever fails during it. Each check
 // gives the broken promise in words, or an empty string.
 
-#include <chrono>
 #include <set>
 #include <sstream>
 #include <string>

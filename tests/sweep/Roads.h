@@ -4,6 +4,7 @@
 // The runs that the sweep puts faults into: a command line, the module it
 // finds, and what the module must hold after a run that went through.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
