@@ -30,12 +30,7 @@ const uint8_t CmdErase = 4;
 const uint8_t CmdProgram = 5;
 const uint8_t CmdGetData = 7;
 
-inline std::string ModuleFolder(const std::string& tag, const sim::SimModule& module)
-{
-    std::string folder = testsupport::MakeTempFolder(tag);
-    testsupport::PutModule(module, folder);
-    return folder;
-}
+using testsupport::ModuleFolder;
 
 // Every run ends with status 0 and writes nothing to standard error.
 inline Transcript RunLines(const std::vector<std::string>& args, const std::string& folder)

@@ -18,13 +18,6 @@ std::string Golden(const std::string& name)
     return content.str();
 }
 
-std::string ModuleFolder(const std::string& tag, const sim::SimModule& module)
-{
-    std::string folder = MakeTempFolder(tag);
-    PutModule(module, folder);
-    return folder;
-}
-
 TEST(RunFrame, HelpTextWithoutTouchingTheModule)
 {
     const std::vector<std::vector<std::string>> argLists = {{}, {"-h"}, {"-p", "-f", "x.hex", "-h", "-v"}};
@@ -59,13 +52,18 @@ TEST(RunFrame, FailedOpenPrintsItsLinesInOrderAndTheRunGoesOn)
     module.config.openFails = true;
     std::string folder = ModuleFolder("openfails", module);
     RunResult run = RunOlmtool({"-v"}, folder);
-    std::vector<std::string> lines = Lines(run.out);
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "Attempting to open device....");
-    EXPECT_EQ(lines[1], "Unable to open device.");
-    EXPECT_EQ(lines[2], "Device Attached.");
-    EXPECT_EQ(lines[3], "Connecting...");
-    EXPECT_EQ(lines[4], "Query not sent, device not connected.");
+    // The final printout works on the record and user ID that were never read.
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                  "Attempting to open device....",
+                                  "Unable to open device.",
+                                  "Device Attached.",
+                                  "Connecting...",
+                                  "Query not sent, device not connected.",
+                                  "Vorlin       Lock Status:  OPEN",
+                                  "EEPROM Data Not Available.",
+                                  "USER ID is not available.",
+                                  "EEPROM is not available.",
+                              }));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(TakeModule(folder).reportLog.empty());

@@ -85,6 +85,13 @@ void PutModule(const sim::SimModule& module, const std::string& folder)
     module.Save(folder);
 }
 
+std::string ModuleFolder(const std::string& tag, const sim::SimModule& module)
+{
+    std::string folder = MakeTempFolder(tag);
+    PutModule(module, folder);
+    return folder;
+}
+
 sim::SimModule TakeModule(const std::string& folder)
 {
     sim::SimModule module;

@@ -23,6 +23,8 @@ std::string MakeTempFolder(const std::string& tag);
 
 // Stores `module` in `folder` (configuration and memory, empty report log).
 void PutModule(const sim::SimModule& module, const std::string& folder);
+// A new folder holding `module`.
+std::string ModuleFolder(const std::string& tag, const sim::SimModule& module);
 // Reads the module back from `folder`, with the reports of every run so far.
 sim::SimModule TakeModule(const std::string& folder);
 
