@@ -415,6 +415,7 @@ TEST_F(ProgramTest, MapWithoutRangesSendsNoErase)
 
     EXPECT_EQ(Printed(), Lines{});
     EXPECT_EQ(CommandsOfWrite(), Sent{});
+    EXPECT_TRUE(failureDetected);
 }
 
 TEST_F(ProgramTest, MapWhoseOnlyRangeIsAnUnreadRecordSendsNoErase)
