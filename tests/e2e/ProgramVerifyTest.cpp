@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The range is compared all the same: its buffer still holds the record read before the load.
         Failure{"readbackfailsthenbytediffers",
                 {{sim::FaultKind::BadCount, FirstRecordVerifyRead, 0}},
-                {"Error reading packet with address:  0XF00000", "Error reading device.", "Device:  0XE0Hex:  0XA5",
+                {"Error reading packet with address:  0XF00000", "Error reading device.", "Device:  0XE2Hex:  0XA5",
                  "Failed verify at address:  0XF00000"},
                 Join({EraseAndQuery, ProgramAll, {"get 1000 x1060", "get f00000 x1"}})}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });

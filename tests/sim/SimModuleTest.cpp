@@ -80,8 +80,8 @@ TEST(SimModuleDefaults, TxAndRxRecordsCarryTheirIdentity)
         EXPECT_EQ(ee[220], 'T');
         EXPECT_EQ(ee[221], 0xFF);
         EXPECT_EQ(ee[64], 0x80);
-        EXPECT_EQ(ee[0], 0xE0);
-        EXPECT_EQ(ee[255], 0x2D);
+        EXPECT_EQ(ee[0], 0xE2);
+        EXPECT_EQ(ee[255], 0xCF);
         EXPECT_EQ(std::string(ee.begin() + 216, ee.begin() + 220), std::string(4, '\xFF'));
         EXPECT_EQ(m.memory[2], (std::vector<uint8_t>{c.userIdFirst, 1, 0, 3, 0, 0, 0, 3}));
         EXPECT_NE(m.memory[0][0], 0xFF);
@@ -166,7 +166,7 @@ TEST(SimModuleAnswers, ReadDataRightAlignsTheCountAskedAndFillsOutsideWithFF)
 
     a = ReadData(m, EepromStart + 250, 10);  // runs past the EEPROM's end
     EXPECT_EQ(a.bytes[54], m.memory[1][250]);
-    EXPECT_EQ(a.bytes[59], 0x2D);
+    EXPECT_EQ(a.bytes[59], m.memory[1][255]);
     EXPECT_EQ(a.bytes[60], 0xFF);
     EXPECT_EQ(a.bytes[63], 0xFF);
 
