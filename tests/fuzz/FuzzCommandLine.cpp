@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzSetting setting;
     sim::SimModule module = setting.module;
-    sweep::RunOnModule(module, Arguments(data, size));
+    inprocess::RunOnModule(module, Arguments(data, size));
     return 0;
 }

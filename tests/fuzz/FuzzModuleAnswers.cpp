@@ -106,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Comm::pollBound = std::chrono::milliseconds(10);
     source = AnswerSource{data + 1, size - 1, 0, 0};
-    sweep::RunInProcess(CommandLines[data[0] % CommandLines.size()]);
+    inprocess::RunInProcess(CommandLines[data[0] % CommandLines.size()]);
     return 0;
 }

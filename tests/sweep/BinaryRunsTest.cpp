@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace inprocess;
 using namespace sweep;
 
 // The index of the n-th report (from 0) with this command in a run without faults.

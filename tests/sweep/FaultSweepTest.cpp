@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace inprocess;
 using namespace sweep;
 
 // Every fault the module can show, with the values that make it hostile.

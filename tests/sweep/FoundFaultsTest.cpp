@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace inprocess;
 using namespace sweep;
 
 class FoundFault : public ::testing::Test {

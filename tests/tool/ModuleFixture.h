@@ -17,6 +17,7 @@
 
 #include "Comm.h"
 #include "DeviceOps.h"
+#include "InProcessRun.h"
 #include "ProgramObjects.h"
 #include "SimModule.h"
 
@@ -42,16 +43,8 @@ protected:
     {
         if (comm != nullptr)
             comm->close();
-        delete comm;
-        delete device;
-        delete hexData;
-        delete deviceData;
-        comm = nullptr;
-        device = nullptr;
-        hexData = nullptr;
-        deviceData = nullptr;
-        LocalEeprom = EepromData();
-        LocalUserId = UserIdData();
+        inprocess::FreeProgramObjects();
+        inprocess::ResetProgramObjects();
         Comm::pollBound = savedBound;
         std::cout.flags(savedFlags);
         std::cout.rdbuf(savedBuffer);

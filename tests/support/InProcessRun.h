@@ -1,5 +1,5 @@
-#ifndef OLMTOOL_TESTS_SWEEP_INPROCESSRUN_H
-#define OLMTOOL_TESTS_SWEEP_INPROCESSRUN_H
+#ifndef OLMTOOL_TESTS_SUPPORT_INPROCESSRUN_H
+#define OLMTOOL_TESTS_SUPPORT_INPROCESSRUN_H
 
 // One whole run of the tool in this process, as a fresh process would make it:
 // the program-wide objects start anew, both output streams are captured, and
@@ -15,7 +15,7 @@
 #include "ProgramObjects.h"
 #include "SimModule.h"
 
-namespace sweep {
+namespace inprocess {
 
 struct Outcome {
     std::string out;
@@ -124,6 +124,6 @@ inline Outcome RunOnModule(sim::SimModule& module, const std::vector<std::string
     return outcome;
 }
 
-}  // namespace sweep
+}  // namespace inprocess
 
 #endif
