@@ -1,7 +1,9 @@
 #include "ImportExportHex.h"
 
 #include <array>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -65,6 +67,59 @@ const unsigned RecordExtendedLinear = 0x04;
 
 const size_t ShortestRecord = 11;  // a record without data bytes
 const size_t DataStart = 9;
+
+// Where one hexadecimal byte address is placed (the translation's other outputs are not needed here).
+struct Placement {
+    unsigned char type = 0;
+    bool inRange = false;
+    unsigned char* target = nullptr;
+};
+
+Placement Place(uint32_t hexAddress, DeviceData* data, Device* device) {
+    Placement placement;
+    bool lastByteOfRange = false;
+    uint32_t bytesPerAddress = 0;
+    uint32_t rangeEnd = 0;
+    device->GetDeviceAddressFromHexAddress(hexAddress, data, placement.type, placement.inRange, lastByteOfRange,
+                                           bytesPerAddress, rangeEnd, placement.target);
+    return placement;
+}
+
+bool InBuffer(const unsigned char* byte, const DeviceData::MemoryRange& range) {
+    const unsigned char* begin = range.buffer.get();
+    const std::less<const unsigned char*> before;
+    return begin != nullptr && !before(byte, begin) && before(byte, begin + range.bufferSize);
+}
+
+// The place of the first of `count` (at least 2) bytes from hexAddress when all
+// of them go side by side into one buffer, so that one copy stores the record;
+// null when the bytes must be placed one by one. A range matches a stretch of
+// hexadecimal addresses without holes, at least as long as its span of device
+// addresses unless it reaches the top of the address space. So when the first
+// and the last byte go count - 1 bytes apart into the same range R, the bytes
+// between them go between them too, unless a range listed before R takes some
+// of them; such a range would lie wholly between the two and so span fewer
+// than count - 1 addresses.
+unsigned char* PlaceOfWholeRecord(uint32_t hexAddress, size_t count, DeviceData* data, Device* device,
+                                  unsigned char& type) {
+    const Placement first = Place(hexAddress, data, device);
+    const Placement last = Place(hexAddress + static_cast<uint32_t>(count - 1), data, device);
+    if (first.target == nullptr || last.target == nullptr) {
+        return nullptr;
+    }
+    for (const DeviceData::MemoryRange& range : data->ranges) {
+        if (InBuffer(first.target, range)) {
+            type = first.type;
+            const bool sideBySide = InBuffer(last.target, range) && last.target - first.target ==
+                                                                        static_cast<std::ptrdiff_t>(count - 1);
+            return sideBySide ? first.target : nullptr;
+        }
+        if (range.end - range.start < count - 1) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -140,6 +195,15 @@ ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, 
             return ImportHexFileError;
         }
         unsigned char type = 0;
+        unsigned char* wholeRecord = count > 1 ? PlaceOfWholeRecord(byteAddress, count, data, device, type) : nullptr;
+        if (wholeRecord != nullptr) {
+            std::memcpy(wholeRecord, bytes, count);
+            dataStored = true;
+            if (type == RangeConfig) {
+                configDataSeen = true;
+            }
+            continue;
+        }
         bool inRange = false;
         bool lastByteOfRange = false;
         uint32_t bytesPerAddress = 0;

@@ -1,0 +1,126 @@
+// Records whose bytes do not all go side by side into one buffer: each byte
+// goes where its own address translation puts it.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Device.h"
+#include "DeviceData.h"
+#include "ImageTestSupport.h"
+#include "ImportExportHex.h"
+
+namespace {
+
+struct RangeSpec {
+    RangeType type;
+    uint32_t start;
+    uint32_t end;
+    uint32_t bufferSize;
+};
+
+using Bytes = std::vector<unsigned char>;
+
+struct SpreadCase {
+    const char* name;
+    std::vector<RangeSpec> ranges;  // in list order
+    uint32_t programBytesPerAddress;
+    std::string linearBase;         // hex digits of an 04 record before the data, or none
+    std::string address;            // hex digits of the data record's address
+    unsigned count;                 // data bytes 00, 01, 02, ...
+    ImportResult result;
+    std::vector<Bytes> buffers;     // every buffer afterwards, in list order
+};
+
+const Bytes FF8(8, 0xFF);
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// first, first + 1, ... (count values)
+Bytes counting(unsigned char first, unsigned count) {
+    Bytes bytes;
+    for (unsigned i = 0; i < count; ++i) {
+        bytes.push_back(static_cast<unsigned char>(first + i));
+    }
+    return bytes;
+}
+
+const SpreadCase spreadCases[] = {
+    {"WholeRecordInOneRange", {{RangeProgram, 0x100, 0x120, 0x20}}, 1, "", "0108", 16, ImportSuccess,
+     {join({FF8, counting(0, 16), FF8})}},
+    {"EarlierShortRangeWithinRecordTakesItsBytes",
+     {{RangeUserId, 0x105, 0x10D, 8}, {RangeProgram, 0x100, 0x110, 16}}, 1, "", "0100", 16, ImportSuccess,
+     {counting(5, 8), join({counting(0, 5), FF8, counting(13, 3)})}},
+    // The earlier range spans two addresses fewer than the record: it fits between its first and last byte.
+    {"EarlierRangeBetweenFirstAndLastByte",
+     {{RangeUserId, 0x105, 0x10D, 8}, {RangeProgram, 0x100, 0x110, 16}}, 1, "", "0104", 10, ImportSuccess,
+     {counting(1, 8), join({Bytes(4, 0xFF), {0x00}, FF8, {0x09}, Bytes(2, 0xFF)})}},
+    {"RecordRunsOnIntoTheNextRange", {{RangeProgram, 0x100, 0x108, 8}, {RangeEeprom, 0x108, 0x110, 8}}, 1, "",
+     "0100", 16, ImportSuccess, {counting(0, 8), counting(8, 8)}},
+    {"BufferShorterThanItsRangeEndsTheImportWithinRecord", {{RangeProgram, 0x100, 0x110, 8}}, 1, "", "0100", 16,
+     ImportMemoryAllocationFailed, {counting(0, 8)}},
+    {"RecordWrapsAtTheTopOfTheAddressSpace",
+     {{RangeProgram, 0xFFFFFFF8, 0xFFFFFFFF, 7}, {RangeEeprom, 0x0, 0x8, 8}}, 1, "FFFF", "FFFC", 8, ImportSuccess,
+     {join({Bytes(4, 0xFF), counting(0, 3)}), join({counting(4, 4), Bytes(4, 0xFF)})}},
+    // Program memory at two bytes per address covers HEX addresses 0x100..0x10F, inside the EEPROM's stretch.
+    {"TwoBytesPerAddressRangeWithinRecord", {{RangeProgram, 0x80, 0x88, 16}, {RangeEeprom, 0xF8, 0x118, 32}}, 2, "",
+     "00F8", 32, ImportSuccess, {counting(8, 16), join({counting(0, 8), FF8, FF8, counting(24, 8)})}},
+};
+
+void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
+
+class HexRecordSpread : public testing::TestWithParam<SpreadCase> {};
+
+TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress) {
+    const SpreadCase& c = GetParam();
+    DeviceData image;
+    for (const RangeSpec& range : c.ranges) {
+        image.ranges.emplace_back(range.type, range.start, range.end, range.bufferSize);
+    }
+    Device device(&image);
+    device.programBytesPerAddress = c.programBytesPerAddress;
+
+    char countDigits[3];
+    std::snprintf(countDigits, sizeof countDigits, "%02X", c.count);
+    std::string data;
+    for (unsigned char byte : counting(0, c.count)) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        data += digits;
+    }
+    std::string content;
+    if (!c.linearBase.empty()) {
+        content += hexLine("020000" "04" + c.linearBase) + "\n";
+    }
+    content += hexLine(countDigits + c.address + "00" + data) + "\n:00000001FF\n";
+    ScratchFolder folder;
+    const std::string file = folder.write("image.hex", content);
+
+    HexImporter importer;
+    ImportResult result;
+    std::string output;
+    {
+        CoutCapture capture;
+        result = importer.ImportHexFile(file, &image, &device);
+        output = capture.text.str();
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(output.find("Hex File Imported successfully.") != std::string::npos, c.result == ImportSuccess);
+    size_t i = 0;
+    for (const DeviceData::MemoryRange& range : image.ranges) {
+        ASSERT_LT(i, c.buffers.size());
+        EXPECT_EQ(Bytes(range.buffer.get(), range.buffer.get() + range.bufferSize), c.buffers[i]) << "range " << i;
+        ++i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HexRecordSpread, testing::ValuesIn(spreadCases),
+                         [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
+
+}  // namespace
