@@ -24,7 +24,7 @@ double CpuSeconds()
 
 bool Answered(uint8_t command)
 {
-    return command == 2 || command == 7 || command == 12;  // query, read data, extended query
+    return command == sim::CmdQuery || command == sim::CmdGetData || command == sim::CmdExtendedQuery;
 }
 
 // The module's side alone: a fresh module receives the same reports and answers.

@@ -6,12 +6,12 @@ namespace bench {
 
 namespace {
 
-const uint8_t CmdQuery = 2;
-const uint8_t CmdErase = 4;
-const uint8_t CmdProgram = 5;
-const uint8_t CmdProgramComplete = 6;
-const uint8_t CmdGetData = 7;
-const uint8_t CmdExtendedQuery = 12;
+using sim::CmdErase;
+using sim::CmdExtendedQuery;
+using sim::CmdGetData;
+using sim::CmdProgram;
+using sim::CmdProgramComplete;
+using sim::CmdQuery;
 const uint8_t ExtendedQueryMarker = 0xA5;
 const size_t RegionRecords = 6;
 const size_t ProgramWordBytes = 2;

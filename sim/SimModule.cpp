@@ -7,13 +7,6 @@ namespace sim {
 
 namespace {
 
-const uint8_t CmdQuery = 2;
-const uint8_t CmdErase = 4;
-const uint8_t CmdProgram = 5;
-const uint8_t CmdProgramComplete = 6;
-const uint8_t CmdGetData = 7;
-const uint8_t CmdExtendedQuery = 0x0C;
-
 const uint8_t RangeProgram = 1;
 const uint8_t RangeEeprom = 2;
 const uint8_t RangeUserId = 4;

@@ -14,6 +14,14 @@ namespace sim {
 
 using Report = std::array<uint8_t, 65>;
 
+// Command codes of the reports the module takes (byte 1 of a report).
+const uint8_t CmdQuery = 2;
+const uint8_t CmdErase = 4;
+const uint8_t CmdProgram = 5;
+const uint8_t CmdProgramComplete = 6;
+const uint8_t CmdGetData = 7;
+const uint8_t CmdExtendedQuery = 0x0C;
+
 // One record of the query reply's region list, as the device lists it.
 struct Region {
     uint8_t type = 0;

@@ -26,9 +26,9 @@ const int EepromRegion = 1;
 const int UserIdRegion = 2;
 const uint32_t ProgramStart = 0x001000;
 
-const uint8_t CmdErase = 4;
-const uint8_t CmdProgram = 5;
-const uint8_t CmdGetData = 7;
+using sim::CmdErase;
+using sim::CmdGetData;
+using sim::CmdProgram;
 
 using testsupport::ModuleFolder;
 
