@@ -22,18 +22,27 @@ TEST_F(GetDataTest, ReadsTheRangeInPacketsOfAtMost58Bytes) {
         uint8_t bytesPerPacket;
         uint8_t bytesPerAddress;
         uint32_t endAddress;
+        std::vector<sim::Fault> answers;   // answers whose count differs from the request
         Reports expected;
     };
+    // The device may answer with fewer bytes than asked; the next request starts after what it gave.
+    const sim::Fault first40 = {sim::FaultKind::BadCount, 0, 40};
+    const sim::Fault first56 = {sim::FaultKind::BadCount, 0, 56};
     const ReadCase cases[] = {
-        {"100 bytes, 58 then 42", 1, 58, 1, 0x1064, {Request(0x1000, 58), Request(0x103A, 42)}},
-        {"two bytes per address", 2, 58, 2, 0x1032, {Request(0x1000, 58), Request(0x101D, 42)}},
-        {"packet size is not reduced to whole words", 1, 7, 1, 0x100A, {Request(0x1000, 7), Request(0x1007, 3)}},
-        {"packet size above the data area", 1, 64, 1, 0x1064, {Request(0x1000, 58), Request(0x103A, 42)}},
-        {"largest packet size", 1, 255, 1, 0x1064, {Request(0x1000, 58), Request(0x103A, 42)}},
+        {"100 bytes, 58 then 42", 1, 58, 1, 0x1064, {}, {Request(0x1000, 58), Request(0x103A, 42)}},
+        {"two bytes per address", 2, 58, 2, 0x1032, {}, {Request(0x1000, 58), Request(0x101D, 42)}},
+        {"packet size is not reduced to whole words", 1, 7, 1, 0x100A, {}, {Request(0x1000, 7), Request(0x1007, 3)}},
+        {"packet size above the data area", 1, 64, 1, 0x1064, {}, {Request(0x1000, 58), Request(0x103A, 42)}},
+        {"largest packet size", 1, 255, 1, 0x1064, {}, {Request(0x1000, 58), Request(0x103A, 42)}},
+        {"fewer bytes than asked", 1, 58, 1, 0x1064, {first40},
+         {Request(0x1000, 58), Request(0x1028, 58), Request(0x1062, 2)}},
+        {"fewer bytes than asked, two bytes per address", 2, 58, 2, 0x1032, {first56},
+         {Request(0x1000, 58), Request(0x101C, 44)}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         module.config.family = c.family;
+        module.config.faults = c.answers;
         module.ResetMemory();
         module.reportLog.clear();
         Connect();
