@@ -73,10 +73,13 @@ hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const 
     return new hid_device{module};
 }
 
-int hid_set_nonblocking(hid_device* dev, int /*nonblock*/)
+int hid_set_nonblocking(hid_device* dev, int nonblock)
 {
-    // The model never blocks, so both modes behave alike.
-    return ModuleOf(dev) != nullptr ? 0 : -1;
+    sim::SimModule* module = ModuleOf(dev);
+    if (module == nullptr)
+        return -1;
+    module->nonBlocking = nonblock != 0;
+    return 0;
 }
 
 int hid_write(hid_device* dev, const unsigned char* data, size_t length)

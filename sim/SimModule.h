@@ -69,6 +69,9 @@ public:
     std::vector<std::vector<uint8_t>> memory;
     // Every report the module received, byte for byte, in order (report ID first).
     std::vector<Report> reportLog;
+    // Reads switched to non-blocking by the host; a real device read in the
+    // other mode would wait for an answer, so tests check the host asked for it.
+    bool nonBlocking = false;
 
     // The default module: a TX module (family 1, 58 bytes per packet, program
     // memory at 0x001000 length 0xF000, EEPROM at 0xF00000 length 256, user ID

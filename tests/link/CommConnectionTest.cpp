@@ -14,11 +14,13 @@ TEST_F(LinkTest, DetectionAloneOpensNothing) {
     EXPECT_EQ(comm.hidHandle, nullptr);
 }
 
-TEST_F(LinkTest, OpeningGivesAHandle) {
+TEST_F(LinkTest, OpeningGivesAHandleWithNonBlockingReads) {
     comm.PollUSB();
     EXPECT_EQ(comm.open(), Comm::Success);
     EXPECT_TRUE(comm.isConnected());
     EXPECT_NE(comm.hidHandle, nullptr);
+    // A blocking read would wait for an answer past the polling bound.
+    EXPECT_TRUE(module.nonBlocking);
     EXPECT_EQ(Printed(), Lines{});
 }
 
