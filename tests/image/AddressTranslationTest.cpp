@@ -74,8 +74,11 @@ const TranslationCase translationCases[] = {
     {"EepromWithTwoBytesPerAddress", {{RangeEeprom, 0x100, 0x180, true}}, 1, 2, 1, 0x201, 0, 0x100, 1, false},
     {"UserIdUsesItsOwnBytesPerAddress", {{RangeUserId, 0x200000, 0x200008, true}}, 2, 1, 1, 0x200007, 0, 0x200007, 7,
      true},
+    {"UserIdWithTwoBytesPerAddress", {{RangeUserId, 0x100, 0x108, true}}, 1, 1, 2, 0x20F, 0, 0x107, 0xF, true},
     {"RangeWithoutBuffer", {{RangeEeprom, 0xF00000, 0xF00100, false}}, 1, 1, 1, 0xF00010, 0, 0xF00010, 0, false},
 };
+
+void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.name; }
 
 class AddressTranslation : public testing::TestWithParam<TranslationCase> {};
 
@@ -104,9 +107,9 @@ TEST_P(AddressTranslation, PlacesTheByte) {
     device.eepromBytesPerAddress = c.eepromBytesPerAddress;
     device.userIdBytesPerAddress = c.userIdBytesPerAddress;
 
-    // Values that no match may overwrite.
+    // Values that no match may overwrite; the two flags start opposite to what the call must give.
     unsigned char type = 0x77;
-    bool inRange = !(c.matchedRange == NoMatch);
+    bool inRange = c.matchedRange == NoMatch;
     bool lastByteOfRange = !c.lastByteOfRange;
     uint32_t bytesPerAddress = 0x55;
     uint32_t rangeEnd = 0xDEAD;

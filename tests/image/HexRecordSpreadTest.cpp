@@ -21,6 +21,9 @@ struct RangeSpec {
 
 using Bytes = std::vector<unsigned char>;
 
+// A range of this buffer size is built without a buffer.
+const uint32_t NoBuffer = 0;
+
 struct SpreadCase {
     const char* name;
     std::vector<RangeSpec> ranges;  // in list order
@@ -63,6 +66,12 @@ const SpreadCase spreadCases[] = {
      {counting(1, 8), join({Bytes(4, 0xFF), {0x00}, FF8, {0x09}, Bytes(2, 0xFF)})}},
     {"RecordRunsOnIntoTheNextRange", {{RangeProgram, 0x100, 0x108, 8}, {RangeEeprom, 0x108, 0x110, 8}}, 1, "",
      "0100", 16, ImportSuccess, {counting(0, 8), counting(8, 8)}},
+    {"EarlierRangeWithoutBufferWithinRecordEndsTheImportAtItsFirstByte",
+     {{RangeUserId, 0x105, 0x10D, NoBuffer}, {RangeProgram, 0x100, 0x110, 16}}, 1, "", "0100", 16,
+     ImportMemoryAllocationFailed, {{}, join({counting(0, 5), Bytes(11, 0xFF)})}},
+    {"LaterRangeWithoutBufferUnderRecordIsNotReached",
+     {{RangeProgram, 0x100, 0x110, 16}, {RangeUserId, 0x105, 0x10D, NoBuffer}}, 1, "", "0100", 16, ImportSuccess,
+     {counting(0, 16), {}}},
     {"BufferShorterThanItsRangeEndsTheImportWithinRecord", {{RangeProgram, 0x100, 0x110, 8}}, 1, "", "0100", 16,
      ImportMemoryAllocationFailed, {counting(0, 8)}},
     {"RecordWrapsAtTheTopOfTheAddressSpace",
@@ -82,6 +91,9 @@ TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress) {
     DeviceData image;
     for (const RangeSpec& range : c.ranges) {
         image.ranges.emplace_back(range.type, range.start, range.end, range.bufferSize);
+        if (range.bufferSize == NoBuffer) {
+            image.ranges.back().buffer.reset();
+        }
     }
     Device device(&image);
     device.programBytesPerAddress = c.programBytesPerAddress;
