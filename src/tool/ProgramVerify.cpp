@@ -43,6 +43,16 @@ bool AnyRangeProgrammed(bool noFlash)
     return false;
 }
 
+// A range without a buffer cannot be programmed: an erase before it would
+// leave that range, and every range after it, blank.
+bool EveryProgrammedRangeHasABuffer(bool noFlash)
+{
+    for (const DeviceData::MemoryRange& range : hexData->ranges)
+        if (Programmed(range.type, noFlash) && !range.buffer)
+            return false;
+    return true;
+}
+
 bool MapHoldsEeprom()
 {
     for (const DeviceData::MemoryRange& range : deviceData->ranges)
@@ -143,8 +153,9 @@ void PrintClosingReport(uint32_t address)
 
 void WriteDevice(bool noFlash)
 {
-    // Programming after the erase would put 0xFF where the module's own bytes were.
-    if (!noFlash && erasedRangeUnread) {
+    // Erase only what can be given back: a range that did not come back from the
+    // module, or cannot be programmed, would be left blank.
+    if (!noFlash && (erasedRangeUnread || !EveryProgrammedRangeHasABuffer(noFlash))) {
         failureDetected = true;
         return;
     }

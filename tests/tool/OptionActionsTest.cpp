@@ -40,7 +40,7 @@ protected:
 
 TEST_F(OptionActionsTest, ImportStoppedByARangeWithoutBufferLeavesNoFileByteToProgram)
 {
-    const Bytes moduleProgram = module.memory[0];
+    const std::vector<Bytes> moduleMemory = module.memory;
     Query(false);
     // The image could not get a buffer for the user ID; the module's own read-back could.
     RangeAt(hexData, 2).buffer.reset();
@@ -57,12 +57,13 @@ TEST_F(OptionActionsTest, ImportStoppedByARangeWithoutBufferLeavesNoFileByteToPr
                                 "Detected segment change in hex file.  New Line Address is:  0x200000",
                                 "Memory allocation failed.",
                                 "Please close other applications to free up system RAM and try again.",
-                                "Bad parameters specified when calling program() funciton.",
-                                "Programming failed.",
                                 "Module Programming failed."}));
-    // The program bytes stored before the stop were read over again, so the module got its own.
-    EXPECT_EQ(BufferOf(RangeAt(hexData, 0)), moduleProgram);
-    EXPECT_EQ(module.memory[0], moduleProgram);
+    // The program bytes stored before the stop were read over again.
+    EXPECT_EQ(BufferOf(RangeAt(hexData, 0)), moduleMemory[0]);
+    // The user ID could not be programmed back, so the module was not erased.
+    EXPECT_EQ(module.memory, moduleMemory);
+    for (const sim::Report& report : module.reportLog)
+        EXPECT_NE(report[1], Comm::CmdErase);
 }
 
 TEST_F(OptionActionsTest, FeatureSwitchesLeaveARecordThatWasNotReadAlone)

@@ -454,16 +454,32 @@ TEST_F(ProgramTest, LongEepromRangeTakesTheRecordInItsFirst256BytesAndKeepsTheRe
     EXPECT_EQ(module.memory[0][10], 0xAB);
 }
 
-TEST_F(ProgramTest, RangeWithoutBufferFailsItsTransfersWithoutACrash)
+// An erase before a range that cannot be programmed would leave that range,
+// and every range after it (here the user ID), blank.
+TEST_F(ProgramTest, ImageRangeWithoutBufferKeepsTheModuleFromBeingErased)
 {
     ReadModule(false);
+    const std::vector<Bytes> moduleMemory = module.memory;
     // As a buffer that the heap could not give leaves its range.
     RangeAt(hexData, 1).buffer.reset();
 
     WriteDevice(false);
 
+    EXPECT_EQ(Printed(), Lines{});
+    EXPECT_EQ(CommandsOfWrite(), Sent{});
+    EXPECT_TRUE(failureDetected);
+    EXPECT_EQ(module.memory, moduleMemory);
+}
+
+TEST_F(ProgramTest, RangeWithoutBufferFailsItsTransfersWithoutACrash)
+{
+    ReadModule(true);
+    RangeAt(hexData, 0).buffer.reset();
+
+    WriteDevice(true);
+
     EXPECT_EQ(Printed(), (Lines{"Bad parameters specified when calling program() funciton.", "Programming failed."}));
-    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"}, ProgramSmallModule}));
+    EXPECT_EQ(CommandsOfWrite(), Sent{});
     EXPECT_TRUE(failureDetected);
 }
 
