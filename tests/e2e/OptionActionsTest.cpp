@@ -114,6 +114,33 @@ TEST(OptionActions, FileOptionWithoutUsableNameEndsTheRunUnprogrammed)
     }
 }
 
+// "-f" ends the EEPROM-only mode before the steps look at any option, so program
+// memory is read back even when the run then ends at the dump or the information block.
+TEST(OptionActions, FileOptionReadsProgramMemoryAlsoWhenTheRunEndsEarly)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    const Transcript dump = DumpLines(module.memory[EepromRegion]);
+    struct Case {
+        std::vector<std::string> args;
+        Transcript printed;
+        bool programMemoryRead;
+    };
+    const Case cases[] = {
+        {{"-d"}, dump, false},
+        {{"-f", "x.hex", "-d"}, dump, true},
+        {{"-i"}, TxInformation().Lines(), false},
+        {{"-i", "-f", "x.hex"}, TxInformation().Lines(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        std::string folder = ModuleFolder("fileearly", module);
+        EXPECT_EQ(RunLines(c.args, folder), c.printed);
+        sim::SimModule after = TakeModule(folder);
+        EXPECT_EQ(FirstReadOf(after, ProgramStart) < after.reportLog.size(), c.programMemoryRead);
+        EXPECT_LT(FirstReadOf(after, 0xF00000), after.reportLog.size());
+    }
+}
+
 TEST(OptionActions, HexExtensionIsAppendedUnlessTheNameEndsInIt)
 {
     sim::SimModule module = sim::SimModule::TxModule();
