@@ -79,9 +79,18 @@ TEST(RunFrame, ArgumentsThatNameNoOptionOnlyReadTheModule)
     EXPECT_EQ(run.status, 0);
     sim::SimModule after = TakeModule(folder);
     EXPECT_EQ(after.memory, module.memory);
+    // Queried and read back; "-F" is not "-f", so program memory (from 0x1000) is not read.
+    ASSERT_FALSE(after.reportLog.empty());
+    EXPECT_EQ(after.reportLog.front()[1], sim::CmdQuery);
+    bool recordRead = false;
     for (const sim::Report& report : after.reportLog) {
-        EXPECT_TRUE(report[1] == 2 || report[1] == 7 || report[1] == 12) << "command " << int(report[1]);
+        EXPECT_TRUE(report[1] == sim::CmdQuery || report[1] == sim::CmdGetData || report[1] == 12)
+            << "command " << int(report[1]);
+        const uint32_t address = report[2] | report[3] << 8 | report[4] << 16 | uint32_t{report[5]} << 24;
+        EXPECT_FALSE(report[1] == sim::CmdGetData && address < 0x10000) << "program memory read at " << address;
+        recordRead = recordRead || (report[1] == sim::CmdGetData && address == 0xF00000);
     }
+    EXPECT_TRUE(recordRead);
 }
 
 }  // namespace
