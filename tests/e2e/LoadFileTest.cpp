@@ -116,6 +116,45 @@ TEST(LoadFile, ModuleWithoutUserIdTakesAnyFile)
                     {"New User ID is:  82.05.00.01"}}));
 }
 
+// The partners hold the module's read-back wherever the file brings nothing.
+TEST(LoadFile, FileWithoutRecordOrUserIdLeavesTheModuleItsOwn)
+{
+    const sim::SimModule module = sim::SimModule::TxModule();
+    Firmware firmware = TxFirmware();
+    firmware.record.clear();
+    firmware.userId.clear();
+    std::string folder = ModuleFolder("programonly", module);
+    std::string path = WriteFirmware(folder, "fw.hex", firmware);
+
+    EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
+              Join({{RegionCount},
+                    firmware.ImportLines(),
+                    {"Previous User ID was:  01.03.00.03", "New User ID is:  01.03.00.03"}}));
+    sim::SimModule after = TakeModule(folder);
+    std::vector<uint8_t> program = module.memory[ProgramRegion];
+    std::copy(firmware.program.begin(), firmware.program.end(), program.begin());
+    EXPECT_EQ(after.memory[ProgramRegion], program);
+    EXPECT_EQ(after.memory[EepromRegion], module.memory[EepromRegion]);
+    EXPECT_EQ(after.memory[UserIdRegion], module.memory[UserIdRegion]);
+}
+
+TEST(LoadFile, ShortUserIdRangeTakesOnlyItsLocationsFromTheFile)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    module.config.regions[UserIdRegion].length = 3;
+    module.ResetMemory();
+    module.memory[UserIdRegion] = {0, 1, 0};
+    std::string folder = ModuleFolder("shortuserid", module);
+    std::string path = WriteFirmware(folder, "fw.hex", TxFirmware());
+
+    // Locations 3 to 7 were never read: they keep their values from start-up (3, 0, 0, 0, 3).
+    EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
+              Join({{RegionCount},
+                    TxFirmware().ImportLines(),
+                    {"Previous User ID was:  01.03.00.03", "New User ID is:  02.03.00.03"}}));
+    EXPECT_EQ(TakeModule(folder).memory[UserIdRegion], (std::vector<uint8_t>{0, 2, 0}));
+}
+
 TEST(LoadFile, ImportFailuresLeaveTheModuleItsOwnContents)
 {
     const Firmware firmware = TxFirmware();
