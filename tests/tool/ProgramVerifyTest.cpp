@@ -389,50 +389,49 @@ TEST_F(ProgramTest, UnreadRecordIsNeitherProgrammedNorVerifiedAndTheRunCountsAsF
     EXPECT_EQ(module.memory[1], moduleRecord);
 }
 
-TEST_F(ProgramTest, UnreadRecordInAnEepromOnlyRunSendsNothing)
+struct NothingToProgram {
+    const char* name;
+    std::vector<sim::Region> regions;  // empty: the fixture's module
+    sim::Fault fault;
+    bool noFlash;
+};
+
+void PrintTo(const NothingToProgram& c, std::ostream* out)
 {
-    AddFault(sim::FaultKind::BadCount, 2, 0);  // the record's first read in an EEPROM-only run
-    Query(true);
+    *out << c.name;
+}
+
+class NothingToProgramTest : public ProgramTest, public ::testing::WithParamInterface<NothingToProgram> {};
+
+// With nothing to program, "-p" sends nothing at all: an erase with nothing
+// programmed after it would only wipe the module.
+TEST_P(NothingToProgramTest, SendsNothingAndTheRunCountsAsFailed)
+{
+    const NothingToProgram& c = GetParam();
+    if (!c.regions.empty()) {
+        module.config.regions = c.regions;
+        module.ResetMemory();
+    }
+    AddFault(c.fault.kind, c.fault.index, c.fault.value);
+    Query(c.noFlash);
     ClearOutput();
     readBackReports = module.reportLog.size();
 
-    WriteDevice(true);
+    WriteDevice(c.noFlash);
 
     EXPECT_EQ(Printed(), Lines{});
     EXPECT_EQ(CommandsOfWrite(), Sent{});
     EXPECT_TRUE(failureDetected);
 }
 
-// An erase with nothing programmed after it would only wipe the module.
-TEST_F(ProgramTest, MapWithoutRangesSendsNoErase)
-{
-    AddFault(sim::FaultKind::WrongEcho, 0, 0);
-    Query(false);
-    ClearOutput();
-    readBackReports = module.reportLog.size();
-
-    WriteDevice(false);
-
-    EXPECT_EQ(Printed(), Lines{});
-    EXPECT_EQ(CommandsOfWrite(), Sent{});
-    EXPECT_TRUE(failureDetected);
-}
-
-TEST_F(ProgramTest, MapWhoseOnlyRangeIsAnUnreadRecordSendsNoErase)
-{
-    module.config.regions = {{RangeEeprom, 0xF00000, 256}};
-    module.ResetMemory();
-    AddFault(sim::FaultKind::BadCount, 2, 0);
-    Query(false);
-    ClearOutput();
-    readBackReports = module.reportLog.size();
-
-    WriteDevice(false);
-
-    EXPECT_EQ(Printed(), Lines{});
-    EXPECT_EQ(CommandsOfWrite(), Sent{});
-    EXPECT_TRUE(failureDetected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    ProgramTest, NothingToProgramTest,
+    ::testing::Values(
+        NothingToProgram{"UnreadRecordInAnEepromOnlyRun", {}, {sim::FaultKind::BadCount, 2, 0}, true},
+        NothingToProgram{"MapWithoutRanges", {}, {sim::FaultKind::WrongEcho, 0, 0}, false},
+        NothingToProgram{"OnlyRangeAnUnreadRecord", {{RangeEeprom, 0xF00000, 256}}, {sim::FaultKind::BadCount, 2, 0},
+                         false}),
+    [](const ::testing::TestParamInfo<NothingToProgram>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, LongEepromRangeTakesTheRecordInItsFirst256BytesAndKeepsTheRest)
 {
