@@ -8,13 +8,13 @@ jobs=$(nproc)
 
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+grep -h '^Fault sweep:' build/Testing/Temporary/LastTest.log || true
 bash tests/memcheck/run.sh build
 
 bash scripts/build.sh build-sanitize -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+grep -h '^Fault sweep:' build-sanitize/Testing/Temporary/LastTest.log || true
 
-if [ -f tests/fuzz/CMakeLists.txt ]; then
-  CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DOLM_FUZZ=ON -DOLM_TESTS=OFF
-  bash tests/fuzz/run-fuzzers.sh build-fuzz "${OLM_FUZZ_SECONDS:-60}"
-fi
+CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DOLM_FUZZ=ON -DOLM_TESTS=OFF
+bash tests/fuzz/run-fuzzers.sh build-fuzz "${OLM_FUZZ_SECONDS:-60}"
 echo "All tests passed."
