@@ -7,7 +7,7 @@
 
 namespace {
 
-struct RangeSpec {
+struct RangeLayout {
     RangeType type;
     uint32_t start;
     uint32_t end;
@@ -18,7 +18,7 @@ const int NoMatch = -1;
 
 struct TranslationCase {
     const char* name;
-    std::vector<RangeSpec> ranges;
+    std::vector<RangeLayout> ranges;
     uint32_t programBytesPerAddress;
     uint32_t eepromBytesPerAddress;
     uint32_t userIdBytesPerAddress;
@@ -43,7 +43,7 @@ uint32_t perAddressOf(const TranslationCase& c, RangeType type) {
     }
 }
 
-const RangeSpec program100{RangeProgram, 0x100, 0x200, true};
+const RangeLayout program100{RangeProgram, 0x100, 0x200, true};
 
 const TranslationCase translationCases[] = {
     {"EmptyMap", {}, 1, 1, 1, 0x1234, NoMatch, 0, 0, false},
@@ -86,17 +86,17 @@ TEST_P(AddressTranslation, PlacesTheByte) {
     const TranslationCase& c = GetParam();
     DeviceData map;
     std::vector<DeviceData::MemoryRange*> built;
-    for (const RangeSpec& spec : c.ranges) {
-        if (spec.withBuffer) {
-            map.ranges.emplace_back(spec.type, spec.start, spec.end,
-                                    (spec.end - spec.start) * perAddressOf(c, spec.type));
+    for (const RangeLayout& layout : c.ranges) {
+        if (layout.withBuffer) {
+            map.ranges.emplace_back(layout.type, layout.start, layout.end,
+                                    (layout.end - layout.start) * perAddressOf(c, layout.type));
         } else {
             map.ranges.emplace_back();
             DeviceData::MemoryRange& range = map.ranges.back();
-            range.type = spec.type;
-            range.start = spec.start;
-            range.end = spec.end;
-            range.bufferSize = (spec.end - spec.start) * perAddressOf(c, spec.type);
+            range.type = layout.type;
+            range.start = layout.start;
+            range.end = layout.end;
+            range.bufferSize = (layout.end - layout.start) * perAddressOf(c, layout.type);
         }
         built.push_back(&map.ranges.back());
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct RangeSpec {
+struct RangeLayout {
     RangeType type;
     uint32_t start;
     uint32_t end;
@@ -26,7 +26,7 @@ const uint32_t NoBuffer = 0;
 
 struct SpreadCase {
     const char* name;
-    std::vector<RangeSpec> ranges;  // in list order
+    std::vector<RangeLayout> ranges;  // in list order
     uint32_t programBytesPerAddress;
     std::string linearBase;         // hex digits of an 04 record before the data, or none
     std::string address;            // hex digits of the data record's address
@@ -89,7 +89,7 @@ class HexRecordSpread : public testing::TestWithParam<SpreadCase> {};
 TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress) {
     const SpreadCase& c = GetParam();
     DeviceData image;
-    for (const RangeSpec& range : c.ranges) {
+    for (const RangeLayout& range : c.ranges) {
         image.ranges.emplace_back(range.type, range.start, range.end, range.bufferSize);
         if (range.bufferSize == NoBuffer) {
             image.ranges.back().buffer.reset();
