@@ -144,9 +144,11 @@ TEST_F(FaultSweep, EveryFaultAtEveryReportOfEveryRoadKeepsThePromises)
 
 // A module that stops answering, or an HID layer that stops taking reports,
 // costs one polling bound: the run does not wait again for every command left.
+// The bound is long beside a run's own work (a few milliseconds), so that a
+// second wait, not a slow machine, is what exceeds two bounds.
 TEST_F(FaultSweep, SilentModuleCostsOneBoundAtMost)
 {
-    Comm::pollBound = std::chrono::milliseconds(200);
+    Comm::pollBound = std::chrono::seconds(1);
     const Road road = FirmwareRoad(folder);
     const CleanRun clean = RunClean(road);
 
