@@ -171,13 +171,7 @@ TEST_P(HexImportFiles, ResultLinesAndBytes) {
     HexImportMap map;
     HexImporter importer;
     importer.configDataSeen = true;
-    ImportResult result;
-    std::string output;
-    {
-        CoutCapture capture;
-        result = importer.ImportHexFile(file, &map.image, &map.device);
-        output = capture.text.str();
-    }
+    const auto [result, output] = ImportCapturingOutput(importer, file, &map.image, &map.device);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(output, c.output);
     EXPECT_EQ(importer.endRecordSeen, c.endRecordSeen);

@@ -115,13 +115,7 @@ TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress) {
     const std::string file = folder.write("image.hex", content);
 
     HexImporter importer;
-    ImportResult result;
-    std::string output;
-    {
-        CoutCapture capture;
-        result = importer.ImportHexFile(file, &image, &device);
-        output = capture.text.str();
-    }
+    const auto [result, output] = ImportCapturingOutput(importer, file, &image, &device);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(output.find("Hex File Imported successfully.") != std::string::npos, c.result == ImportSuccess);
     size_t i = 0;

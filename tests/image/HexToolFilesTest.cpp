@@ -96,13 +96,7 @@ TEST_P(HexToolFiles, ImportHoldsWhatObjcopyReads) {
     device.programBytesPerAddress = b;
 
     HexImporter importer;
-    ImportResult result;
-    std::string output;
-    {
-        CoutCapture capture;
-        result = importer.ImportHexFile(hex, &image, &device);
-        output = capture.text.str();
-    }
+    const auto [result, output] = ImportCapturingOutput(importer, hex, &image, &device);
     ASSERT_EQ(result, ImportSuccess) << output;
     EXPECT_TRUE(importer.endRecordSeen);
     const std::string success = "Hex File Imported successfully.\n";

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "Device.h"
+#include "DeviceData.h"
+#include "ImportExportHex.h"
+
 // ":" + body + the checksum that makes the record valid; body is the hex digits
 // of byte count, address, type and data.
 inline std::string hexLine(const std::string& body) {
@@ -55,5 +59,18 @@ private:
     std::streambuf* savedBuffer;
     std::ios::fmtflags savedFlags;
 };
+
+// One import with what it printed.
+struct ImportRun {
+    ImportResult result;
+    std::string output;
+};
+
+inline ImportRun ImportCapturingOutput(HexImporter& importer, const std::string& file, DeviceData* image,
+                                       Device* device) {
+    CoutCapture capture;
+    const ImportResult result = importer.ImportHexFile(file, image, device);
+    return {result, capture.text.str()};
+}
 
 #endif
