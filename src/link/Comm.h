@@ -102,6 +102,10 @@ public:
 
     int Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                 uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer);
+    // Program's parameter test, which it applies before anything else: a caller
+    // may ask it first, so as not to change the module when a range would be refused.
+    static bool ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress,
+                                          uint8_t bytesPerWord, uint32_t endAddress, const unsigned char* buffer);
     int GetData(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                 uint32_t endAddress, unsigned char* buffer);
 

@@ -38,15 +38,20 @@ uint8_t UsablePacketBytes(uint8_t bytesPerPacket) {
 
 }  // namespace
 
+bool Comm::ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress,
+                                     uint8_t bytesPerWord, uint32_t endAddress, const unsigned char* buffer) {
+    // A word wider than a packet would leave no room for data and the range would never advance.
+    return buffer != nullptr && bytesPerAddress != 0 && address <= endAddress && bytesPerWord != 0 &&
+           UsablePacketBytes(bytesPerPacket) >= bytesPerWord;
+}
+
 int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                   uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer) {
-    const uint8_t packetLimit = UsablePacketBytes(bytesPerPacket);
-    // A word wider than a packet would leave no room for data and the range would never advance.
-    if (buffer == nullptr || bytesPerAddress == 0 || address > endAddress || bytesPerWord == 0 ||
-        packetLimit < bytesPerWord) {
+    if (!ProgramParametersAccepted(address, bytesPerPacket, bytesPerAddress, bytesPerWord, endAddress, buffer)) {
         std::cout << "Bad parameters specified when calling program() funciton." << std::endl;
         return Failed;
     }
+    const uint8_t packetLimit = UsablePacketBytes(bytesPerPacket);
     const unsigned packetBytes = packetLimit / bytesPerWord * bytesPerWord;
     if (!connected) {
         return NotConnected;

@@ -5,6 +5,7 @@
 
 #include "DeviceOps.h"
 #include "ImportExportHex.h"
+#include "ModuleKind.h"
 #include "ProgramObjects.h"
 
 namespace {
@@ -65,12 +66,15 @@ void MergeEeprom(DeviceData::MemoryRange& hexRange)
 
 // Reads the module back over the image so that no byte of a file it must not
 // take stays there; a range that does not come back leaves the image unfit to program.
+// The record and user ID are decoded again as after the first read, so that the
+// feature bytes encoded later are the module's own, whichever read failed first.
 void RestoreModuleContents()
 {
     unsigned failuresBefore = rangeReadFailures;
     ReadDevice(NoFlash);
     if (rangeReadFailures != failuresBefore)
         imageHoldsRejectedFile = true;
+    DecodeModuleData();
 }
 
 void PrintUserIdLine(const char* label)

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "DeviceOps.h"
+#include "ModuleKind.h"
 #include "ProgramObjects.h"
 
 namespace {
@@ -30,18 +31,6 @@ const FeatureSwitch FeatureSwitches[] = {
 };
 
 const std::string HexExtension = ".hex";
-
-// Asked afresh each time: a firmware load may change the user ID.
-bool TxModule()
-{
-    return LocalUserId.ChkXmtMode();
-}
-
-void DecodeModuleData()
-{
-    LocalUserId.GetUserId();
-    LocalEeprom.UpdateInformation(TxModule());
-}
 
 void PrintInformationBlock()
 {
@@ -83,16 +72,14 @@ void ApplyFeatureSwitches(const InputParser& input)
     for (const FeatureSwitch& featureSwitch : FeatureSwitches)
         if (input.cmdOptionExists(featureSwitch.option))
             LocalEeprom.*featureSwitch.flag = featureSwitch.value;
-    LocalEeprom.SetFeatureMask(TxModule());
+    LocalEeprom.SetFeatureMask(TxOnlyFeaturesApply());
 }
 
-// An image that still holds bytes of a file the load threw out is never
-// programmed, and no failure is ever reported as success.
+// No failure, and no refusal to program, is ever reported as success.
 void ProgramModule(const InputParser& input)
 {
-    if (!imageHoldsRejectedFile)
-        WriteDevice(NoFlash);
-    if (failureDetected || imageHoldsRejectedFile)
+    WriteDevice(NoFlash);
+    if (failureDetected)
         std::cout << "Module Programming failed." << std::endl;
     else if (input.cmdOptionExists("-v"))
         std::cout << "Module Erase, Program, Verify Completed Successfully." << std::endl;

@@ -23,8 +23,9 @@ extern bool eepromReadFromModule;
 // hexData still holds bytes of a refused or partly imported file that no
 // read-back replaced: "-p" must not program such an image.
 extern bool imageHoldsRejectedFile;
-// A range that the erase wipes (program memory, user ID) did not come back
-// from the module: "-p" must not erase, or the bytes it could not read are lost.
+// A region that the erase wipes (program memory, user ID) did not come back
+// from the module, or the map left it out or cut it short: "-p" must not
+// erase, or the bytes it could not read are lost.
 extern bool erasedRangeUnread;
 // Ranges whose read-back failed in ReadDevice, counted over the run: a caller
 // compares the count before and after a read to learn whether every range came back.

@@ -4,6 +4,7 @@
 
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
+#include "ProgramRefusal.h"
 #include "RangeSizes.h"
 
 namespace {
@@ -18,40 +19,6 @@ const uint32_t EE_VERIFY_SKIP_RX_LAST = 0xF000B7;
 // Device family whose program memory holds two bytes per address, the second
 // byte of every odd address being no memory cell.
 const uint32_t FamilyWithPhantomBytes = 2;
-
-// Whether "-p" programs and verifies ranges of this type in this run. The
-// record goes to the module only when it came from the module in this run, so
-// the module never receives a serial or label number that is not its own.
-bool Programmed(RangeType type, bool noFlash)
-{
-    switch (type) {
-    case RangeProgram:
-    case RangeUserId:
-        return !noFlash;
-    case RangeEeprom:
-        return eepromReadFromModule;
-    default:
-        return false;
-    }
-}
-
-bool AnyRangeProgrammed(bool noFlash)
-{
-    for (const DeviceData::MemoryRange& range : hexData->ranges)
-        if (Programmed(range.type, noFlash))
-            return true;
-    return false;
-}
-
-// A range without a buffer cannot be programmed: an erase before it would
-// leave that range, and every range after it, blank.
-bool EveryProgrammedRangeHasABuffer(bool noFlash)
-{
-    for (const DeviceData::MemoryRange& range : hexData->ranges)
-        if (Programmed(range.type, noFlash) && !range.buffer)
-            return false;
-    return true;
-}
 
 bool MapHoldsEeprom()
 {
@@ -153,14 +120,7 @@ void PrintClosingReport(uint32_t address)
 
 void WriteDevice(bool noFlash)
 {
-    // Erase only what can be given back: a range that did not come back from the
-    // module, or cannot be programmed, would be left blank.
-    if (!noFlash && (erasedRangeUnread || !EveryProgrammedRangeHasABuffer(noFlash))) {
-        failureDetected = true;
-        return;
-    }
-    // Nothing to program (no map, or only a record that was not read): "-p" cannot do its work.
-    if (!AnyRangeProgrammed(noFlash)) {
+    if (ReasonToRefuseProgramming(noFlash) != ProgramRefusal::None) {
         failureDetected = true;
         return;
     }

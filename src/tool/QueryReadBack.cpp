@@ -54,8 +54,13 @@ void MapRegions(bool noFlash)
                 comm->ReadExtendedQueryInfo(&extendedBootInfo);
             return;
         }
-        if (region.length > MaxRegionLength)
+        // A region the erase wipes that is not wholly in the map cannot be read
+        // back or programmed whole: it counts as a region that did not come back.
+        const bool erased = region.type == RangeProgram || region.type == RangeUserId;
+        if (region.length > MaxRegionLength) {
             region.length = MaxRegionLength;
+            erasedRangeUnread = erasedRangeUnread || erased;
+        }
 
         TransferSizes sizes;
         if ((region.type == RangeProgram && noFlash) || !SizesOfType(*device, region.type, sizes))
@@ -63,8 +68,10 @@ void MapRegions(bool noFlash)
         const uint32_t address = region.address;
         const uint32_t length = region.length;
         // An end past the top of the address space would wrap below the start.
-        if (length > UINT32_MAX - address)
+        if (length > UINT32_MAX - address) {
+            erasedRangeUnread = erasedRangeUnread || erased;
             continue;
+        }
         deviceData->ranges.emplace_back(region.type, address, address + length, length * sizes.bytesPerAddress);
     }
 }

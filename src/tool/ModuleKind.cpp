@@ -1,0 +1,19 @@
+#include "ModuleKind.h"
+
+#include "ProgramObjects.h"
+
+bool TxModule()
+{
+    return LocalUserId.ChkXmtMode();
+}
+
+bool TxOnlyFeaturesApply()
+{
+    return !LocalUserId.ChkRcvMode();
+}
+
+void DecodeModuleData()
+{
+    LocalUserId.GetUserId();
+    LocalEeprom.UpdateInformation(TxOnlyFeaturesApply());
+}

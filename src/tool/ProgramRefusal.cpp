@@ -1,0 +1,70 @@
+#include "ProgramRefusal.h"
+
+#include "ProgramObjects.h"
+#include "RangeSizes.h"
+
+namespace {
+
+bool AnyRangeProgrammed(bool noFlash)
+{
+    for (const DeviceData::MemoryRange& range : hexData->ranges)
+        if (Programmed(range.type, noFlash))
+            return true;
+    return false;
+}
+
+bool EveryProgrammedRangeHasABuffer(bool noFlash)
+{
+    for (const DeviceData::MemoryRange& range : hexData->ranges)
+        if (Programmed(range.type, noFlash) && !range.buffer)
+            return false;
+    return true;
+}
+
+// The same test the link applies before it programs a range.
+bool LinkTakesEveryProgrammedRange(bool noFlash)
+{
+    for (const DeviceData::MemoryRange& range : hexData->ranges) {
+        TransferSizes sizes;
+        if (!Programmed(range.type, noFlash) || !SizesOfType(*device, range.type, sizes))
+            continue;
+        if (!Comm::ProgramParametersAccepted(range.start, static_cast<uint8_t>(device->bytesPerPacket),
+                                             sizes.bytesPerAddress, sizes.bytesPerWord, range.end,
+                                             range.buffer.get()))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Programmed(RangeType type, bool noFlash)
+{
+    switch (type) {
+    case RangeProgram:
+    case RangeUserId:
+        return !noFlash;
+    case RangeEeprom:
+        return eepromReadFromModule;
+    default:
+        return false;
+    }
+}
+
+// The erase comes first in a run that loads firmware, so every reason that
+// would leave a wiped range unprogrammed is tested there; an EEPROM-only run
+// erases nothing, and a range the link refuses there says so itself.
+ProgramRefusal ReasonToRefuseProgramming(bool noFlash)
+{
+    if (imageHoldsRejectedFile)
+        return ProgramRefusal::ImageHoldsRefusedFile;
+    if (!noFlash && erasedRangeUnread)
+        return ProgramRefusal::ErasedRegionNotReadBack;
+    if (!noFlash && !EveryProgrammedRangeHasABuffer(noFlash))
+        return ProgramRefusal::RangeWithoutBuffer;
+    if (!noFlash && !LinkTakesEveryProgrammedRange(noFlash))
+        return ProgramRefusal::PacketTooSmall;
+    if (!AnyRangeProgrammed(noFlash))
+        return ProgramRefusal::NothingToProgram;
+    return ProgramRefusal::None;
+}
