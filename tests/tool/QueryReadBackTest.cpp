@@ -235,6 +235,8 @@ TEST_F(QueryTest, LengthsAboveTheLimitAreCutInTheReplyWhateverTheType)
         lengths.push_back(uint32_t{region.length});
     EXPECT_EQ(lengths, (std::vector<uint32_t>{0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFE, 0, 0}));
     EXPECT_EQ(ShapesOf(deviceData), (std::vector<RangeShape>{{RangeEeprom, 0xF00000, 0x10F00000 - 1, 0x0FFFFFFF}}));
+    // Program memory cut short could not be programmed back whole after an erase.
+    EXPECT_TRUE(erasedRangeUnread);
 }
 
 TEST_F(QueryTest, ZeroLengthEepromAndUserIdStillCountAsRead)
