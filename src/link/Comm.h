@@ -100,8 +100,10 @@ public:
     int LockUnlockConfig(bool lock);
     int SignFlash();
 
+    // skipBlankPackets: the erase has blanked the range, so a packet of erased bytes
+    // need not be sent; a range the erase leaves as it is gets every packet.
     int Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
-                uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer);
+                uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets);
     int GetData(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                 uint32_t endAddress, unsigned char* buffer);
 

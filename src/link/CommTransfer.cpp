@@ -39,7 +39,7 @@ uint8_t UsablePacketBytes(uint8_t bytesPerPacket) {
 }  // namespace
 
 int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
-                  uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer) {
+                  uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets) {
     const uint8_t packetLimit = UsablePacketBytes(bytesPerPacket);
     // A word wider than a packet would leave no room for data and the range would never advance.
     if (buffer == nullptr || bytesPerAddress == 0 || address > endAddress || bytesPerWord == 0 ||
@@ -74,7 +74,8 @@ int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddr
         std::memset(slot + dataBytes, 0xFF, n - dataBytes);
         packet.size = static_cast<uint8_t>(n);
 
-        const bool blank = IsBlank(slot, n, bytesPerWord, deviceFamily);
+        // Bytes that merely look erased in a range that was not erased must still be written.
+        const bool blank = skipBlankPackets && IsBlank(slot, n, bytesPerWord, deviceFamily);
         if (!blank || runOpen) {
             if (blank) {
                 // The first erased packet after a run closes it, in place of its own data.
