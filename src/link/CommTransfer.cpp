@@ -17,8 +17,8 @@ void PutAddress(Comm::CommandPacket& packet, uint32_t address) {
     }
 }
 
-// Erased bytes need not be programmed; family 2 words carry a fourth byte
-// that does not count.
+// Erased bytes of an erased range need not be programmed; family 2 words carry
+// a fourth byte that does not count.
 bool IsBlank(const uint8_t* data, unsigned n, uint8_t bytesPerWord, uint8_t deviceFamily) {
     for (unsigned k = 0; k < n; ++k) {
         if (deviceFamily == 2 && k % bytesPerWord == 3) {
@@ -74,7 +74,7 @@ int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddr
         std::memset(slot + dataBytes, 0xFF, n - dataBytes);
         packet.size = static_cast<uint8_t>(n);
 
-        // Bytes that merely look erased in a range that was not erased must still be written.
+        // Where the erase left the old bytes, 0xFF is data like any other.
         const bool blank = skipBlankPackets && IsBlank(slot, n, bytesPerWord, deviceFamily);
         if (!blank || runOpen) {
             if (blank) {
