@@ -42,7 +42,9 @@ Tally Count(const std::vector<sim::Report>& log)
 // The query (with the extended query that the reply announces when its region
 // list ends early), the read-back, the erase and its new query, each packet
 // that is not erased once with one program-complete per run of them (a range
-// that is all erased still takes its one), and the verify.
+// that is all erased still takes its one), every EEPROM packet (the erase
+// leaves the EEPROM as it is, so its packets must all be written), and the
+// verify.
 Tally Least(const sim::SimModule& programmed)
 {
     const sim::ModuleConfig& config = programmed.config;
@@ -59,10 +61,11 @@ Tally Least(const sim::SimModule& programmed)
         least.readRequest += 2 * ((bytes.size() + packet - 1) / packet);
         const size_t word = type == TypeProgram ? ProgramWordBytes : 1;
         const size_t step = packet / word * word;
+        const bool erased = type != TypeEeprom;
         size_t runs = 0;
         bool inRun = false;
         for (size_t at = 0; at < bytes.size(); at += step) {
-            const bool blank = Blank(bytes.data() + at, std::min(step, bytes.size() - at));
+            const bool blank = erased && Blank(bytes.data() + at, std::min(step, bytes.size() - at));
             if (!blank) {
                 ++least.program;
                 runs += inRun ? 0 : 1;

@@ -32,8 +32,8 @@ struct Tally {
 Tally Count(const std::vector<sim::Report>& log);
 
 // For a module of family 1 (one byte per address, two-byte program words), as
-// it ends up programmed: erased packets need not be sent, so that memory tells
-// which packets must be.
+// it ends up programmed: erased packets of the ranges that the erase blanks
+// need not be sent, so that memory tells which packets must be.
 Tally Least(const sim::SimModule& programmed);
 
 // "queries 3, erase 1, ..."

@@ -100,8 +100,10 @@ public:
     int LockUnlockConfig(bool lock);
     int SignFlash();
 
+    // skipBlankPackets: the erase has blanked the range, so a packet of erased bytes
+    // need not be sent; a range the erase leaves as it is gets every packet.
     int Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
-                uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer);
+                uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets);
     // Program's parameter test, which it applies before anything else: a caller
     // may ask it first, so as not to change the module when a range would be refused.
     static bool ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress,

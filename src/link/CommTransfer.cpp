@@ -17,8 +17,8 @@ void PutAddress(Comm::CommandPacket& packet, uint32_t address) {
     }
 }
 
-// Erased bytes need not be programmed; family 2 words carry a fourth byte
-// that does not count.
+// Erased bytes of an erased range need not be programmed; family 2 words carry
+// a fourth byte that does not count.
 bool IsBlank(const uint8_t* data, unsigned n, uint8_t bytesPerWord, uint8_t deviceFamily) {
     for (unsigned k = 0; k < n; ++k) {
         if (deviceFamily == 2 && k % bytesPerWord == 3) {
@@ -46,7 +46,7 @@ bool Comm::ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, u
 }
 
 int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
-                  uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer) {
+                  uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets) {
     if (!ProgramParametersAccepted(address, bytesPerPacket, bytesPerAddress, bytesPerWord, endAddress, buffer)) {
         std::cout << "Bad parameters specified when calling program() funciton." << std::endl;
         return Failed;
@@ -79,7 +79,8 @@ int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddr
         std::memset(slot + dataBytes, 0xFF, n - dataBytes);
         packet.size = static_cast<uint8_t>(n);
 
-        const bool blank = IsBlank(slot, n, bytesPerWord, deviceFamily);
+        // Where the erase left the old bytes, 0xFF is data like any other.
+        const bool blank = skipBlankPackets && IsBlank(slot, n, bytesPerWord, deviceFamily);
         if (!blank || runOpen) {
             if (blank) {
                 // The first erased packet after a run closes it, in place of its own data.

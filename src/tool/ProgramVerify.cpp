@@ -138,7 +138,8 @@ void WriteDevice(bool noFlash)
             continue;
         const int result = comm->Program(range.start, static_cast<uint8_t>(device->bytesPerPacket),
                                          sizes.bytesPerAddress, sizes.bytesPerWord,
-                                         static_cast<uint8_t>(device->deviceFamily), range.end, range.buffer.get());
+                                         static_cast<uint8_t>(device->deviceFamily), range.end, range.buffer.get(),
+                                         range.type != RangeEeprom);  // the erase never blanks the EEPROM
         if (result != Comm::Success) {
             std::cout << "Programming failed." << std::endl;
             failureDetected = true;

@@ -97,7 +97,7 @@ TEST_F(LinkTest, CommandsOnALinkNotConnectedSendNothing) {
     EXPECT_EQ(Printed(), Lines{});
 
     unsigned char buffer[4] = {1, 2, 3, 4};
-    EXPECT_EQ(comm.Program(0x1000, 58, 1, 2, 1, 0x1004, buffer), Comm::NotConnected);
+    EXPECT_EQ(comm.Program(0x1000, 58, 1, 2, 1, 0x1004, buffer, true), Comm::NotConnected);
     EXPECT_EQ(comm.GetData(0x1000, 58, 1, 2, 0x1004, buffer), Comm::NotConnected);
     EXPECT_EQ(Printed(), Lines{});
     EXPECT_TRUE(module.reportLog.empty());
