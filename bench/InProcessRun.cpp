@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceOps.h"
+#include "RunFrame.h"
 #include "SimModule.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "InputParser.h"
 
 // The device operations over the program-wide objects; each prints its own messages.
-void CreateProgramObjects();
 void GetQuery(bool noFlash);
 void ReadDevice(bool noFlash);
 void WriteDevice(bool noFlash);
@@ -14,8 +13,5 @@ void EraseDevice();
 void VerifyDevice(bool noFlash);
 void LoadFile(std::string fileName);
 void RunOptionActions(const InputParser& input);
-
-// The whole run of the tool; the result is always 0.
-int RunTool(int argc, char** argv);
 
 #endif

@@ -14,3 +14,17 @@ bool erasedRangeUnread = false;
 unsigned rangeReadFailures = 0;
 EepromData LocalEeprom;
 UserIdData LocalUserId;
+
+void CreateProgramObjects()
+{
+    deviceData = new DeviceData();
+    hexData = new DeviceData();
+    device = new Device(deviceData);
+    LocalEeprom.eeValid = false;
+    LocalUserId.userIdValid = false;
+    failureDetected = false;
+    eepromReadFromModule = false;
+    imageHoldsRejectedFile = false;
+    erasedRangeUnread = false;
+    rangeReadFailures = 0;
+}

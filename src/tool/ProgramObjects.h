@@ -33,4 +33,8 @@ extern unsigned rangeReadFailures;
 extern EepromData LocalEeprom;
 extern UserIdData LocalUserId;
 
+// Makes the two empty images and the geometry built on the first, and marks
+// the record, the user ID and every fact about the module as not known yet.
+void CreateProgramObjects();
+
 #endif

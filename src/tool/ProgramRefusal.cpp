@@ -1,7 +1,7 @@
 #include "ProgramRefusal.h"
 
 #include "ProgramObjects.h"
-#include "RangeSizes.h"
+#include "TransferSizes.h"
 
 namespace {
 

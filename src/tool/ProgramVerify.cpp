@@ -5,7 +5,7 @@
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
 #include "ProgramRefusal.h"
-#include "RangeSizes.h"
+#include "TransferSizes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
-#include "RangeSizes.h"
+#include "TransferSizes.h"
 
 namespace {
 
@@ -119,20 +119,6 @@ void MirrorReadBack(const DeviceData::MemoryRange& readBack)
 }
 
 }  // namespace
-
-void CreateProgramObjects()
-{
-    deviceData = new DeviceData();
-    hexData = new DeviceData();
-    device = new Device(deviceData);
-    LocalEeprom.eeValid = false;
-    LocalUserId.userIdValid = false;
-    failureDetected = false;
-    eepromReadFromModule = false;
-    imageHoldsRejectedFile = false;
-    erasedRangeUnread = false;
-    rangeReadFailures = 0;
-}
 
 void GetQuery(bool noFlash)
 {

@@ -1,3 +1,5 @@
+#include "RunFrame.h"
+
 #include <iostream>
 
 #include "DeviceOps.h"

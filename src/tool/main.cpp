@@ -1,4 +1,4 @@
-#include "DeviceOps.h"
+#include "RunFrame.h"
 
 int main(int argc, char* argv[])
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DeviceOps.h"
+#include "RunFrame.h"
 #include "ProgramObjects.h"
 #include "SimModule.h"
 
