@@ -3,15 +3,15 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 jobs=$(nproc)
 
-bash scripts/build.sh build
+bash scripts/build.sh build -DOLM_TESTS=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
 grep -h '^Fault sweep:' build/Testing/Temporary/LastTest.log || true
 bash tests/memcheck/run.sh build
 
-bash scripts/build.sh build-sanitize -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+bash scripts/build.sh build-sanitize -DOLM_TESTS=ON -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 grep -h '^Fault sweep:' build-sanitize/Testing/Temporary/LastTest.log || true
 
