@@ -1,18 +1,31 @@
-// Any answers from the module: the input's first byte picks a command line, the
-// rest is read as the module's answers, 64 bytes each, in the order the tool
-// reads them (the query reply first). The hid_* calls are answered here.
+// Any answers from the module. The input's first byte picks one of the fault
+// sweep's roads (a command line with the module it meets), and the hid_* calls
+// are answered here in one of two ways:
+// - first byte below 0x80: the rest is read as the module's answers, 64 bytes
+//   each, in the order the tool reads them (the query reply first); the run
+//   must keep the promises that hold whatever a module answers;
+// - from 0x80 on: the road's simulated module answers, with the faults that the
+//   rest lists, three bytes each (kind, report, value), several in one run; the
+//   run must keep every promise of the sweep, the module's bytes among them.
 #include <hidapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Comm.h"
 #include "InProcessRun.h"
+#include "Promises.h"
+#include "Roads.h"
+#include "SimModule.h"
+#include "ToolRun.h"
 
 struct hid_device_ {
     int unused;
@@ -27,6 +40,13 @@ const size_t FirstLengthOffset = 3 + 5;
 // A region of many megabytes costs time and memory and reaches no code that a short one does not.
 const uint32_t LongestRegion = 0x1000;
 
+const uint8_t FaultModeFirst = 0x80;
+const size_t FaultBytes = 3;
+const size_t MostFaults = 8;
+const int FaultKinds = 6;
+// Beyond the reports of the longest road (about forty), where a fault reaches nothing.
+const int ReportsReached = 64;
+
 struct AnswerSource {
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -35,6 +55,10 @@ struct AnswerSource {
 };
 
 AnswerSource source;
+// Every report the tool wrote while the input answers.
+std::vector<sim::Report> written;
+// The road's module while it answers; null while the input answers.
+sim::SimModule* simulated = nullptr;
 hid_device theDevice;
 hid_device_info theDeviceInfo;
 
@@ -51,14 +75,75 @@ void ShortenRegions(unsigned char* reply)
     }
 }
 
-const std::vector<std::vector<std::string>> CommandLines = {
-    {"-i"},
-    {"-d"},
-    {"-WE", "0410A1B2C3D4", "-SDisCec", "-p", "-v"},
-    {"-f", OLM_FUZZ_FILES "/fw.hex", "-p", "-v"},
-    {"-f", OLM_FUZZ_FILES "/rx.hex", "-p"},
-    {"-f", OLM_FUZZ_FILES "/bad.hex", "-p"},
+inprocess::Outcome RunOn(sim::SimModule& module, const std::vector<std::string>& args)
+{
+    simulated = &module;
+    const inprocess::Outcome outcome = inprocess::RunInProcess(args);
+    simulated = nullptr;
+    return outcome;
+}
+
+// The sweep's roads, and the failure lines each prints without a fault.
+struct FuzzSetting {
+    std::vector<sweep::Road> roads;
+    std::vector<std::set<std::string>> cleanFailures;
+
+    FuzzSetting() : roads(sweep::SweepRoads(testsupport::MakeTempFolder("fuzz-roads")))
+    {
+        Comm::pollBound = std::chrono::milliseconds(10);
+        for (const sweep::Road& road : roads) {
+            sim::SimModule module = road.module;
+            cleanFailures.push_back(sweep::FailureLines(RunOn(module, road.args).out));
+        }
+    }
 };
+
+std::vector<sim::Fault> FaultsOf(const uint8_t* data, size_t size)
+{
+    std::vector<sim::Fault> faults;
+    for (size_t at = 0; at + FaultBytes <= size && faults.size() < MostFaults; at += FaultBytes) {
+        const auto kind = static_cast<sim::FaultKind>(data[at] % FaultKinds);
+        // A write that gives 0 for ever is the 0xFF of its count.
+        const int value = kind == sim::FaultKind::WriteZero && data[at + 2] == 0xFF ? -1 : data[at + 2];
+        faults.push_back({kind, data[at + 1] % ReportsReached, value});
+    }
+    return faults;
+}
+
+void Broken(const sweep::Road& road, const std::string& promise, const std::string& out)
+{
+    std::cerr << "olmtool " << road.name << ": " << promise << "\n--- its output:\n" << out;
+    std::abort();
+}
+
+// libFuzzer's own time limit catches a run that does not end.
+sweep::RunReport ReportOf(const inprocess::Outcome& outcome)
+{
+    return {outcome.out, outcome.err, outcome.status, true};
+}
+
+void RunOnAnswers(const sweep::Road& road, const uint8_t* data, size_t size)
+{
+    source = AnswerSource{data, size, 0, 0};
+    written.clear();
+    const inprocess::Outcome outcome = inprocess::RunInProcess(road.args);
+    const sweep::RunReport run = ReportOf(outcome);
+    for (const std::string& promise : {sweep::BrokenRunPromise(run), sweep::BrokenCommandPromise(road.args, written),
+                                       sweep::BrokenReportPromise(outcome.out)})
+        if (!promise.empty())
+            Broken(road, promise, outcome.out);
+}
+
+void RunWithFaults(const sweep::Road& road, const std::set<std::string>& cleanFailures, const uint8_t* data,
+                   size_t size)
+{
+    sim::SimModule module = road.module;
+    module.config.faults = FaultsOf(data, size);
+    const inprocess::Outcome outcome = RunOn(module, road.args);
+    const std::string promise = sweep::BrokenPromise(road, ReportOf(outcome), module, cleanFailures);
+    if (!promise.empty())
+        Broken(road, promise, outcome.out);
+}
 
 }  // namespace
 
@@ -82,6 +167,11 @@ int hid_set_nonblocking(hid_device*, int)
 
 int hid_write(hid_device*, const unsigned char* data, size_t length)
 {
+    if (simulated != nullptr)
+        return simulated->Write(data, length);
+    sim::Report report{};
+    std::copy(data, data + std::min(length, report.size()), report.begin());
+    written.push_back(report);
     source.lastCommand = length > 1 ? data[1] : 0;
     return static_cast<int>(length);
 }
@@ -89,6 +179,8 @@ int hid_write(hid_device*, const unsigned char* data, size_t length)
 // When the input runs out the module is gone: every further read fails.
 int hid_read(hid_device*, unsigned char* data, size_t length)
 {
+    if (simulated != nullptr)
+        return simulated->Read(data, length);
     if (source.size - source.at < AnswerSize || length < AnswerSize)
         return -1;
     std::memcpy(data, source.data + source.at, AnswerSize);
@@ -104,8 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    Comm::pollBound = std::chrono::milliseconds(10);
-    source = AnswerSource{data + 1, size - 1, 0, 0};
-    inprocess::RunInProcess(CommandLines[data[0] % CommandLines.size()]);
+    static const FuzzSetting setting;
+    const size_t road = data[0] % setting.roads.size();
+    if (data[0] < FaultModeFirst)
+        RunOnAnswers(setting.roads[road], data + 1, size - 1);
+    else
+        RunWithFaults(setting.roads[road], setting.cleanFailures[road], data + 1, size - 1);
     return 0;
 }

@@ -42,19 +42,18 @@ RunReport RunBinary(const Road& road, const std::string& tag, sim::SimModule& af
 TEST(BinaryRuns, RealBinaryKeepsThePromisesOnTheSweepsRoads)
 {
     const std::string folder = testsupport::MakeTempFolder("binary");
-    const std::vector<Road> roads = {FirmwareRoad(folder), EepromEditRoad(), InformationRoad(),
-                                     RefusedFileRoad(folder), BrokenFileRoad(folder)};
+    const std::vector<Road> roads = SweepRoads(folder);
     int runs = 0;
     int faults = 0;
     for (const Road& road : roads) {
         sim::SimModule after;
         const RunReport run = RunBinary(road, "clean", after);
         ++runs;
-        ASSERT_EQ(BrokenPromise(road, run, after, {}), "") << road.name << "\n" << run.out;
-        ASSERT_EQ(FirstDifference(after, road.intended), "") << road.name << "\n" << run.out;
+        EXPECT_EQ(BrokenPromise(road, run, after, {}), "") << road.name << "\n" << run.out;
+        EXPECT_EQ(FirstDifference(after, road.intended), "") << road.name << "\n" << run.out;
     }
 
-    const Road firmware = roads[0];
+    const Road firmware = FirmwareRoad(folder);
     const std::set<std::string> noFailures;
     const int firstVerifyRead = ReportIndex(firmware, Comm::CmdGetData, 11);
     const std::vector<sim::Fault> firmwareFaults = {
@@ -77,7 +76,7 @@ TEST(BinaryRuns, RealBinaryKeepsThePromisesOnTheSweepsRoads)
     }
 
     for (bool absent : {true, false}) {
-        Road road = InformationRoad();
+        Road road = PrintoutRoad("-i");
         road.module.config.present = !absent;
         road.module.config.openFails = !absent;
         sim::SimModule after;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,22 +20,45 @@ using namespace inprocess;
 using namespace sweep;
 
 // Every fault the module can show, with the values that make it hostile.
+// Read counts: none, one byte at a time, one past the data area, far beyond it.
+// A write that gives 0 a few times is only waited out: the run must not change.
 struct FaultVariant {
     sim::FaultKind kind;
     int value;
     const char* name;
+    bool waitedOut;
 };
 
 const FaultVariant Variants[] = {
-    {sim::FaultKind::WriteError, 0, "write error"},
-    {sim::FaultKind::ReadError, 0, "read error"},
-    {sim::FaultKind::NoAnswer, 0, "no answer"},
-    {sim::FaultKind::WrongEcho, 0x55, "wrong echo"},
-    {sim::FaultKind::BadCount, 0, "read count 0"},
-    {sim::FaultKind::BadCount, 1, "read count 1"},
-    {sim::FaultKind::BadCount, 255, "read count 255"},
-    {sim::FaultKind::WriteZero, 3, "write giving 0 three times"},
-    {sim::FaultKind::WriteZero, -1, "write giving 0 for ever"},
+    {sim::FaultKind::WriteError, 0, "write error", false},
+    {sim::FaultKind::ReadError, 0, "read error", false},
+    {sim::FaultKind::NoAnswer, 0, "no answer", false},
+    {sim::FaultKind::WrongEcho, 0x55, "wrong echo", false},
+    {sim::FaultKind::BadCount, 0, "read count 0", false},
+    {sim::FaultKind::BadCount, 1, "read count 1", false},
+    {sim::FaultKind::BadCount, 59, "read count 59", false},
+    {sim::FaultKind::BadCount, 255, "read count 255", false},
+    {sim::FaultKind::WriteZero, 3, "write giving 0 three times", true},
+    {sim::FaultKind::WriteZero, -1, "write giving 0 for ever", false},
+};
+
+const FaultVariant& VariantNamed(const std::string& name)
+{
+    for (const FaultVariant& variant : Variants)
+        if (name == variant.name)
+            return variant;
+    return Variants[0];
+}
+
+struct KindName {
+    sim::FaultKind kind;
+    const char* name;
+};
+
+const KindName Kinds[] = {
+    {sim::FaultKind::WriteError, "write error"}, {sim::FaultKind::ReadError, "read error"},
+    {sim::FaultKind::NoAnswer, "no answer"},     {sim::FaultKind::WrongEcho, "wrong echo"},
+    {sim::FaultKind::BadCount, "bad count"},     {sim::FaultKind::WriteZero, "write giving 0"},
 };
 
 // How long the sweep's link waits for a silent module; RunLimit is far beyond
@@ -86,23 +110,60 @@ CleanRun RunClean(const Road& road)
     return clean;
 }
 
+std::string CleanRunBroken(const Road& road, const CleanRun& clean)
+{
+    const std::string difference = FirstDifference(clean.module, road.intended);
+    if (!difference.empty())
+        return "the module differs from its image: " + difference;
+    if (HasLine(clean.outcome.out, ProgrammingFailedLine))
+        return std::string("printed \"") + ProgrammingFailedLine + "\"";
+    return BrokenPromise(road, ReportOf(clean.outcome, RunLimit), clean.module, {});
+}
+
+// The runs that broke a promise: every one is counted, the first few are told
+// with their output, so that one fault does not hide the others.
+class BrokenRuns {
+public:
+    void Add(const std::string& run, const std::string& promise, const std::string& out)
+    {
+        if (told.size() < TellAtMost)
+            told.push_back(run + ": " + promise + (told.empty() ? "\n--- its output:\n" + out : std::string()));
+        ++count;
+    }
+    size_t Count() const { return count; }
+    std::string Text() const
+    {
+        std::string text = std::to_string(count) + " runs broke a promise";
+        for (const std::string& line : told)
+            text += "\n" + line;
+        if (count > told.size())
+            text += "\n(" + std::to_string(count - told.size()) + " more)";
+        return text;
+    }
+
+private:
+    static const size_t TellAtMost = 40;
+    std::vector<std::string> told;
+    size_t count = 0;
+};
+
 TEST_F(FaultSweep, EveryFaultAtEveryReportOfEveryRoadKeepsThePromises)
 {
-    const std::vector<Road> roads = {FirmwareRoad(folder), EepromEditRoad(), InformationRoad(),
-                                     RefusedFileRoad(folder), BrokenFileRoad(folder)};
+    const std::vector<Road> roads = SweepRoads(folder);
     int runs = 0;
     int faults = 0;
-    int faultsThatBit = 0;
+    std::map<sim::FaultKind, int> changedRuns;
+    BrokenRuns broken;
     std::chrono::steady_clock::duration longest{};
 
     for (const Road& road : roads) {
         const CleanRun clean = RunClean(road);
         ++runs;
-        ASSERT_EQ(FirstDifference(clean.module, road.intended), "")
-            << RunName(road, nullptr, 0) << "\n" << clean.outcome.out;
-        ASSERT_FALSE(HasLine(clean.outcome.out, "Module Programming failed.")) << RunName(road, nullptr, 0);
-        ASSERT_EQ(BrokenPromise(road, ReportOf(clean.outcome, RunLimit), clean.module, {}), "")
-            << RunName(road, nullptr, 0);
+        const std::string cleanBroken = CleanRunBroken(road, clean);
+        if (!cleanBroken.empty()) {
+            broken.Add(RunName(road, nullptr, 0), cleanBroken, clean.outcome.out);
+            continue;
+        }
 
         const int reports = static_cast<int>(clean.module.reportLog.size());
         for (const FaultVariant& variant : Variants) {
@@ -112,34 +173,45 @@ TEST_F(FaultSweep, EveryFaultAtEveryReportOfEveryRoadKeepsThePromises)
                 const Outcome outcome = RunOnModule(module, road.args);
                 ++runs;
                 ++faults;
-                if (outcome.out != clean.outcome.out || module.memory != clean.module.memory)
-                    ++faultsThatBit;
                 longest = std::max(longest, outcome.elapsed);
+                const bool changed = outcome.out != clean.outcome.out || module.memory != clean.module.memory ||
+                                     module.reportLog != clean.module.reportLog;
+                if (changed)
+                    ++changedRuns[variant.kind];
+                if (changed && variant.waitedOut)
+                    broken.Add(RunName(road, &variant, index), "a write that was only slow changed the run",
+                               outcome.out);
 
-                const std::string broken =
-                    BrokenPromise(road, ReportOf(outcome, RunLimit), module, clean.failures);
-                ASSERT_EQ(broken, "") << RunName(road, &variant, index) << "\n--- its output:\n" << outcome.out;
+                const std::string promise = BrokenPromise(road, ReportOf(outcome, RunLimit), module, clean.failures);
+                if (!promise.empty())
+                    broken.Add(RunName(road, &variant, index), promise, outcome.out);
             }
         }
-    }
-    // A cell that will not program: the verify must catch it wherever the run writes.
-    for (const Road& road : roads) {
-        const CleanRun clean = RunClean(road);
+
+        // A cell that will not program: the verify must catch it wherever the run writes.
         for (uint8_t type : {TypeProgram, TypeEeprom}) {
             sim::SimModule module = road.module;
             module.config.stuckBytes = {module.config.regions[RegionOf(module, type)].address + 0x10};
             const Outcome outcome = RunOnModule(module, road.args);
             ++runs;
             ++faults;
-            const std::string broken = BrokenPromise(road, ReportOf(outcome, RunLimit), module, clean.failures);
-            ASSERT_EQ(broken, "") << "olmtool " << road.name << " with a stuck cell in region type " << int(type)
-                                  << "\n--- its output:\n" << outcome.out;
+            const std::string promise = BrokenPromise(road, ReportOf(outcome, RunLimit), module, clean.failures);
+            if (!promise.empty())
+                broken.Add("olmtool " + road.name + " with a stuck cell in region type " + std::to_string(type),
+                           promise, outcome.out);
         }
     }
-    std::cout << "Fault sweep: " << runs << " runs on " << roads.size() << " roads, " << faults
-              << " faults injected (" << faultsThatBit << " changed the run), all " << faults
-              << " survived with every promise kept; longest run "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms." << std::endl;
+
+    EXPECT_EQ(broken.Count(), 0u) << broken.Text();
+    // A sweep whose faults no longer reach the runs would pass without testing anything.
+    for (const KindName& kind : Kinds)
+        EXPECT_GT(changedRuns[kind.kind], 0) << "no " << kind.name << " changed a run";
+    std::cout << "Fault sweep: " << runs << " runs on " << roads.size() << " roads, " << faults << " faults injected, "
+              << broken.Count() << " broke a promise; runs each kind changed:";
+    for (const KindName& kind : Kinds)
+        std::cout << " " << kind.name << " " << changedRuns[kind.kind] << (&kind == std::end(Kinds) - 1 ? ";" : ",");
+    std::cout << " longest run " << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms."
+              << std::endl;
 }
 
 // A module that stops answering, or an HID layer that stops taking reports,
@@ -168,7 +240,7 @@ TEST_F(FaultSweep, SilentModuleCostsOneBoundAtMost)
         }
     ASSERT_EQ(indexes.size(), 4u);
 
-    for (const FaultVariant& variant : {Variants[2], Variants[8]}) {
+    for (const FaultVariant& variant : {VariantNamed("no answer"), VariantNamed("write giving 0 for ever")}) {
         for (int index : indexes) {
             sim::SimModule module = road.module;
             module.config.faults.push_back({variant.kind, index, variant.value});

@@ -49,13 +49,35 @@ inline size_t RegionOf(const sim::SimModule& module, uint8_t type)
     return module.config.regions.size();
 }
 
-// The default TX module with a short program memory, so that one run takes a
-// few dozen reports and every one of them can be failed in turn.
-inline sim::SimModule SweepModule()
+// Record offsets of the feature bytes: bit 0 of the first and of the second
+// are TX-only switches (temperature compensation, RI read retry).
+const size_t FeatureByte0 = 221;
+const size_t FeatureByte1 = 222;
+const size_t FeatureByte2 = 223;
+
+enum class ModuleKind { Tx, Rx, Unknown };
+
+// A module with a short program memory, so that one run takes a few dozen
+// reports and every one of them can be failed in turn. Its record has feature
+// switches set: CEC off and 2-byte RI read on, and on a TX module the TX-only
+// temperature compensation off and RI read retry off. A record re-encoded from
+// flags that were never decoded, or for the wrong kind of module, differs from
+// it. An RX module's TX-only bits are 1, as every write leaves them. The
+// module of unknown kind is a TX module whose user ID is erased.
+inline sim::SimModule SweepModule(ModuleKind kind = ModuleKind::Tx)
 {
-    sim::SimModule module = sim::SimModule::TxModule();
+    const bool rx = kind == ModuleKind::Rx;
+    sim::SimModule module = rx ? sim::SimModule::RxModule() : sim::SimModule::TxModule();
     module.config.regions[RegionOf(module, TypeProgram)].length = 0x100;
     module.ResetMemory();
+    std::vector<uint8_t>& record = module.memory[RegionOf(module, TypeEeprom)];
+    record[FeatureByte0] = rx ? 0xFB : 0xFA;
+    record[FeatureByte1] = rx ? 0xFF : 0xFE;
+    record[FeatureByte2] = 0xFE;
+    if (kind == ModuleKind::Unknown) {
+        std::vector<uint8_t>& userId = module.memory[RegionOf(module, TypeUserId)];
+        std::fill(userId.begin(), userId.end(), 0xFF);
+    }
     return module;
 }
 
@@ -148,28 +170,49 @@ inline Road FirmwareRoad(const std::string& folder)
     return road;
 }
 
-// An EEPROM-only edit: raw bytes and one feature switch, then "-p".
-inline Road EepromEditRoad()
+inline const char* KindName(ModuleKind kind)
 {
-    Road road{"-WE 0410A1B2C3D4 -SDisCec -p -v", {"-WE", "0410A1B2C3D4", "-SDisCec", "-p", "-v"}, SweepModule(), {}, {}};
+    switch (kind) {
+    case ModuleKind::Tx: return "TX";
+    case ModuleKind::Rx: return "RX";
+    default: return "unknown";
+    }
+}
+
+// An EEPROM-only edit: raw bytes, one switch set and one cleared, then "-p".
+// The feature bytes are re-encoded from the module's own flags with the two
+// switches; the TX-only ones are kept wherever the module is not known to be RX.
+inline Road EepromEditRoad(ModuleKind kind = ModuleKind::Tx)
+{
+    Road road{std::string("-WE 0410A1B2C3D4 -SDisScdc -CDisCec -p -v on the ") + KindName(kind) + " module",
+              {"-WE", "0410A1B2C3D4", "-SDisScdc", "-CDisCec", "-p", "-v"},
+              SweepModule(kind),
+              {},
+              {}};
     road.intended = road.module.memory;
     std::vector<uint8_t>& record = road.intended[RegionOf(road.module, TypeEeprom)];
     record[0x10] = 0xA1;
     record[0x11] = 0xB2;
     record[0x12] = 0xC3;
     record[0x13] = 0xD4;
-    record[221] = 0xFB;  // CEC off: bit 2 of the first feature byte cleared
+    // SCDC off clears bit 3 of the first byte, CEC on sets its bit 2.
+    const bool rx = kind == ModuleKind::Rx;
+    record[FeatureByte0] = rx ? 0xF7 : 0xF6;
+    record[FeatureByte1] = rx ? 0xFF : 0xFE;
+    record[FeatureByte2] = 0xFE;
     return road;
 }
 
-inline Road InformationRoad()
+// "-i" or "-d": a printout, nothing changes.
+inline Road PrintoutRoad(const std::string& option)
 {
-    Road road{"-i", {"-i"}, SweepModule(), {}, {}};
+    Road road{option, {option}, SweepModule(), {}, {}};
     road.intended = road.module.memory;
     return road;
 }
 
-// RX firmware for the TX module: refused, so "-p" programs the module's own contents.
+// RX firmware for the TX module: refused, so "-p" programs the module's own
+// contents, every byte as it was.
 inline Road RefusedFileRoad(const std::string& folder)
 {
     Road road{"-f rx.hex -p", {}, SweepModule(), {}, {}};
@@ -185,7 +228,7 @@ inline Road RefusedFileRoad(const std::string& folder)
 }
 
 // A file whose checksum breaks after its program and EEPROM bytes were laid
-// over the image: none of them may be programmed.
+// over the image: none of them may be programmed, and "-p" leaves every byte as it was.
 inline Road BrokenFileRoad(const std::string& folder)
 {
     Road road{"-f broken.hex -p", {}, SweepModule(), {}, {}};
@@ -200,6 +243,19 @@ inline Road BrokenFileRoad(const std::string& folder)
     road.intended = road.module.memory;
     road.forbidden = ForbiddenOf(road.module, sections);
     return road;
+}
+
+// Every road, in a fixed order (fuzz inputs pick a road by its place).
+inline std::vector<Road> SweepRoads(const std::string& folder)
+{
+    return {PrintoutRoad("-i"),
+            PrintoutRoad("-d"),
+            EepromEditRoad(ModuleKind::Tx),
+            FirmwareRoad(folder),
+            RefusedFileRoad(folder),
+            BrokenFileRoad(folder),
+            EepromEditRoad(ModuleKind::Rx),
+            EepromEditRoad(ModuleKind::Unknown)};
 }
 
 }  // namespace sweep
