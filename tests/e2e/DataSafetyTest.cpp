@@ -55,13 +55,12 @@ std::string BrokenFirmwareText()
     return HexText(records);
 }
 
-// Report index of the read-data request for `address` in a run with `args`,
-// taken from a run of the same module without faults.
-int ReadIndex(const sim::SimModule& module, const std::vector<std::string>& args, uint32_t address)
+// The reports of a run of `module` with `args`, without faults.
+sim::SimModule DryRun(const sim::SimModule& module, const std::vector<std::string>& args)
 {
     std::string folder = ModuleFolder("dry", module);
     RunLines(args, folder);
-    return static_cast<int>(FirstReadOf(TakeModule(folder), address));
+    return TakeModule(folder);
 }
 
 // A read-back of the record or of the user ID answered with a count the link
@@ -88,12 +87,13 @@ TEST(DataSafety, FailedReadOfRecordOrUserIdNeverCostsTheModuleABytePerRoad)
     const sim::SimModule module = SwitchedTxModule();
 
     for (const Road& road : roads) {
+        const sim::SimModule dry = DryRun(module, road.dryArgs);
         for (uint32_t address : answers) {
             for (int count : {0, 59}) {
                 SCOPED_TRACE(std::string(road.name) + " at " + std::to_string(address) + " count " +
                              std::to_string(count));
                 sim::SimModule faulty = module;
-                faulty.config.faults = {{sim::FaultKind::BadCount, ReadIndex(module, road.dryArgs, address), count}};
+                faulty.config.faults = {{sim::FaultKind::BadCount, static_cast<int>(FirstReadOf(dry, address)), count}};
                 std::string folder = ModuleFolder("readsafety", faulty);
                 std::vector<std::string> args = road.args;
                 for (std::string& arg : args)
