@@ -23,6 +23,16 @@ const uint64_t MaxStoredRegionBytes = 16u * 1024u * 1024u;
 
 const uint32_t ApplicationBytes = 0x2000;
 
+// Families whose program memory holds more than one byte per address; every
+// other memory, and every other family, holds one. The host's image subsystem
+// has a family table of its own with the same sizes: the module keeps this copy
+// because it is the device, which knows its layout whatever the host believes.
+struct FamilyLayout {
+    uint8_t family;
+    unsigned programBytesPerAddress;
+};
+const FamilyLayout FamilyLayouts[] = {{2, 2}, {4, 2}};
+
 // The record of a module as production calibrated it, before the identity of a module kind.
 const uint8_t BaseRecord[256] = {
     0xE2, 0xF8, 0x83, 0x1D, 0x0A, 0x00, 0x00, 0x31, 0xB2, 0x2C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -109,8 +119,11 @@ SimModule SimModule::RxModule()
 
 unsigned SimModule::BytesPerAddress(uint8_t type) const
 {
-    bool wideProgram = config.family == 2 || config.family == 4;
-    return type == RangeProgram && wideProgram ? 2 : 1;
+    if (type == RangeProgram)
+        for (const FamilyLayout& layout : FamilyLayouts)
+            if (layout.family == config.family)
+                return layout.programBytesPerAddress;
+    return 1;
 }
 
 void SimModule::ResetMemory()

@@ -17,11 +17,18 @@ void PutAddress(Comm::CommandPacket& packet, uint32_t address) {
     }
 }
 
-// Erased bytes of an erased range need not be programmed; family 2 words carry
-// a fourth byte that does not count.
+// The device family whose program words end in a fourth byte that is no memory
+// cell: an erased word may hold anything there. The image subsystem's family
+// table holds the same rule; the link keeps its own copy, as it is handed only
+// the family code and depends on no other subsystem.
+const uint8_t FamilyWithNoCellFourthByte = 2;
+const unsigned FourthByteOfWord = 3;
+
+// Erased bytes of an erased range need not be programmed.
 bool IsBlank(const uint8_t* data, unsigned n, uint8_t bytesPerWord, uint8_t deviceFamily) {
+    const bool fourthByteCounts = deviceFamily != FamilyWithNoCellFourthByte;
     for (unsigned k = 0; k < n; ++k) {
-        if (deviceFamily == 2 && k % bytesPerWord == 3) {
+        if (!fourthByteCounts && k % bytesPerWord == FourthByteOfWord) {
             continue;
         }
         if (data[k] != 0xFF) {

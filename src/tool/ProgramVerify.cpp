@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "DeviceFamily.h"
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
 #include "ProgramRefusal.h"
@@ -15,10 +16,6 @@ const uint32_t EE_VERIFY_SKIP_TX_FIRST = 0xF000D0;
 const uint32_t EE_VERIFY_SKIP_TX_LAST = 0xF000D7;
 const uint32_t EE_VERIFY_SKIP_RX_FIRST = 0xF000B0;
 const uint32_t EE_VERIFY_SKIP_RX_LAST = 0xF000B7;
-
-// Device family whose program memory holds two bytes per address, the second
-// byte of every odd address being no memory cell.
-const uint32_t FamilyWithPhantomBytes = 2;
 
 bool MapHoldsEeprom()
 {
@@ -51,17 +48,23 @@ bool InVerifyWindow(uint32_t address)
            (address >= EE_VERIFY_SKIP_RX_FIRST && address <= EE_VERIFY_SKIP_RX_LAST);
 }
 
+// Program memory of a family whose odd addresses end in a byte that is no memory cell.
+bool ProgramWithNoCellBytes(RangeType type)
+{
+    return type == RangeProgram && TraitsOfFamily(device->deviceFamily).secondByteOfOddAddressIsNoCell;
+}
+
 bool ExemptFromVerify(RangeType type, uint32_t address, uint32_t byteOfAddress)
 {
-    if (type == RangeProgram)
-        return device->deviceFamily == FamilyWithPhantomBytes && address % 2 == 1 && byteOfAddress == 1;
+    if (ProgramWithNoCellBytes(type))
+        return address % 2 == 1 && byteOfAddress == 1;
     if (type == RangeEeprom)
         return InVerifyWindow(address);
     return false;
 }
 
-// The value a mismatch report shows for byte k of a buffer: for family-2
-// program memory a 16-bit word of this byte and the next, where the buffer
+// The value a mismatch report shows for byte k of a buffer: for program memory
+// with no-cell bytes a 16-bit word of this byte and the next, where the buffer
 // holds a next one; else the byte alone.
 uint16_t ReportedValue(const DeviceData::MemoryRange& range, uint32_t k, bool wordValues)
 {
@@ -74,7 +77,7 @@ uint16_t ReportedValue(const DeviceData::MemoryRange& range, uint32_t k, bool wo
 void PrintMismatch(const DeviceData::MemoryRange& readBack, const DeviceData::MemoryRange& image, uint32_t k,
                    uint32_t address)
 {
-    const bool wordValues = readBack.type == RangeProgram && device->deviceFamily == FamilyWithPhantomBytes;
+    const bool wordValues = ProgramWithNoCellBytes(readBack.type);
     std::cout << "Device:  " << std::hex << std::showbase << ReportedValue(readBack, k, wordValues) << "Hex:  "
               << std::hex << std::showbase << ReportedValue(image, k, wordValues) << std::endl;
     std::cout << "Failed verify at address:  " << std::hex << std::showbase << address << std::endl;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "DeviceFamily.h"
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
 #include "TransferSizes.h"
@@ -13,35 +14,16 @@ const uint32_t MaxRegionLength = 0x0FFFFFFF;
 const uint8_t ExtendedQueryAnnounced = 0xA5;
 const uint32_t UserIdLocations = 8;
 
-// Program-memory (and configuration) sizes by device family; a 0 in a
-// configuration column keeps the default size.
-struct FamilySizes {
-    uint32_t family;
-    uint32_t programBytesPerWord;
-    uint32_t programBytesPerAddress;
-    uint32_t configBytesPerWord;
-    uint32_t configBytesPerAddress;
-};
-
-const FamilySizes FamilyTable[] = {
-    {1, 2, 1, 0, 0},
-    {2, 4, 2, 4, 2},
-    {3, 4, 1, 0, 0},
-    {4, 2, 2, 0, 0},
-};
-const FamilySizes UnlistedFamily = {0, 2, 1, 0, 0};
-
+// The program (and, where the family sets them, configuration) sizes of the
+// geometry's family; the EEPROM and user-ID sizes are the same in every family.
 void ApplyFamilySizes(Device& geometry)
 {
-    const FamilySizes* row = &UnlistedFamily;
-    for (const FamilySizes& candidate : FamilyTable)
-        if (candidate.family == geometry.deviceFamily)
-            row = &candidate;
-    geometry.programBytesPerWord = row->programBytesPerWord;
-    geometry.programBytesPerAddress = row->programBytesPerAddress;
-    if (row->configBytesPerWord != 0) {
-        geometry.configBytesPerWord = row->configBytesPerWord;
-        geometry.configBytesPerAddress = row->configBytesPerAddress;
+    const DeviceFamilyTraits& family = TraitsOfFamily(geometry.deviceFamily);
+    geometry.programBytesPerWord = family.programBytesPerWord;
+    geometry.programBytesPerAddress = family.programBytesPerAddress;
+    if (family.configBytesPerWord != 0) {
+        geometry.configBytesPerWord = family.configBytesPerWord;
+        geometry.configBytesPerAddress = family.configBytesPerAddress;
     }
 }
 

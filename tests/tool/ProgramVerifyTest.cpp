@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "ModuleFixture.h"
@@ -519,6 +520,22 @@ TEST_F(FamilyTwoTest, ProgramsTwoBytesPerAddressAndVerifiesThem)
 
     EXPECT_EQ(Printed(), Lines{});
     EXPECT_EQ(module.memory[0], (Bytes{0x11, 0x22, 0x30, 0x44, 0x55, 0x66}));
+}
+
+// A family-2 image holds 0x00 in the fourth byte of each word where the module
+// has no cell: words erased but for that byte are erased all the same.
+TEST_F(FamilyTwoTest, WordsErasedButForTheirFourthByteAreNotProgrammed)
+{
+    ReadModule(false);
+    const Bytes image = {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF};
+    std::copy(image.begin(), image.end(), RangeAt(hexData, 0).buffer.get());
+
+    WriteDevice(false);
+
+    EXPECT_EQ(Printed(), Lines{});
+    EXPECT_EQ(CommandsOfWrite(),
+              (Sent{"erase", "query", "complete", "program f00000 16", "complete", "get 1000 6", "get f00000 16"}));
+    EXPECT_EQ(module.memory[0], Bytes(6, 0xFF));
 }
 
 TEST_F(FamilyTwoTest, SecondByteOfAnOddAddressIsExemptAndMismatchValuesAreWords)

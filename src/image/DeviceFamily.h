@@ -1,0 +1,25 @@
+#ifndef OLMTOOL_IMAGE_DEVICEFAMILY_H
+#define OLMTOOL_IMAGE_DEVICEFAMILY_H
+
+#include <cstdint>
+
+// What a device family changes: the sizes of its program (and configuration)
+// memory, and the program bytes that are no memory cell.
+struct DeviceFamilyTraits {
+    uint32_t family;
+    uint32_t programBytesPerWord;
+    uint32_t programBytesPerAddress;
+    // 0 in both: the configuration sizes keep their defaults.
+    uint32_t configBytesPerWord;
+    uint32_t configBytesPerAddress;
+    // The fourth byte of each program word: an erased word may hold anything there.
+    bool fourthByteOfWordIsNoCell;
+    // The second byte of each odd program address: the verify passes over it,
+    // and a mismatch shows the 16-bit word of the byte and the next.
+    bool secondByteOfOddAddressIsNoCell;
+};
+
+// The traits of a family code; a code the table does not list gets those of an unknown family.
+const DeviceFamilyTraits& TraitsOfFamily(uint32_t family);
+
+#endif
