@@ -12,8 +12,8 @@
 class HexLineReader {
 public:
     // A record of 0xFF data bytes: start code, byte count, address, type, data, checksum.
-    static const size_t HeldCharacters = 2 * 0xFF + 11;
-    static const size_t ChunkSize = 64 * 1024;
+    static constexpr size_t HeldCharacters = 2 * 0xFF + 11;
+    static constexpr size_t ChunkSize = 64 * 1024;
 
     HexLineReader();
     ~HexLineReader();
