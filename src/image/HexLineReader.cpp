@@ -24,12 +24,12 @@ HexLineReader::~HexLineReader() {
 }
 
 bool HexLineReader::Open(const std::string& fileName) {
-    // Looked at before the open: opening a FIFO waits for a writer, and opening a device may act on it.
+    // Checked before opening: opening a FIFO waits for a writer, and opening a device may act on it.
     struct stat status;
     if (stat(fileName.c_str(), &status) != 0 || !IsRegularFile(status)) {
         return false;
     }
-    // Without waiting, and looked at again, in case the name was given to something else in between.
+    // Opened without waiting and checked again, in case the name changed hands in between.
     descriptor = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return false;
