@@ -7,6 +7,7 @@
 #include "Device.h"
 #include "DeviceData.h"
 #include "HeapMeter.h"
+#include "HexLineReader.h"
 #include "ImportExportHex.h"
 
 namespace bench {
@@ -16,8 +17,10 @@ namespace {
 const uint32_t ImageBytes = 8u << 20;
 const int Rounds = 5;
 const double Goal = 2.0;
-// The file stream's own read buffer (8 KiB in libstdc++) and the file name.
-const size_t StreamAllowance = 16 * 1024;
+// The importer's read buffer, and 1 KiB for the file name; no line is held on the heap.
+const size_t HeapAllowance = HexLineReader::ChunkSize + 1024;
+// Characters after the one record of the long-line file.
+const size_t LongTail = 64u << 20;
 
 struct HexFile {
     std::string label;
@@ -58,6 +61,17 @@ size_t LongestLine(const std::vector<uint8_t>& text)
         longest = std::max(longest, current);
     }
     return longest;
+}
+
+bool PrintMemoryFigure(const std::string& label, size_t heapBeyondMap, size_t longestLine)
+{
+    return PrintFigure("HEX import memory, " + label,
+                       "heap taken during the import beyond the map's " + std::to_string(ImageBytes) +
+                           "-byte buffer: " + std::to_string(heapBeyondMap) + " bytes (longest line " +
+                           std::to_string(longestLine) + " bytes)",
+                       "at most the " + std::to_string(HexLineReader::ChunkSize) + "-byte read buffer + 1024, " +
+                           "whatever the length of a line",
+                       heapBeyondMap <= HeapAllowance);
 }
 
 bool Produced(const ChildRun& run, const std::string& what)
@@ -113,14 +127,31 @@ void MeasureFile(const HexFile& file, const std::vector<uint8_t>& image, const s
                                   " each)",
                               "at least " + Fixed(Goal, 1) + " x objcopy", ours >= Goal * theirs));
 
-    const size_t line = LongestLine(text);
-    const size_t allowance = line + StreamAllowance;
-    outcome.Count(PrintFigure("HEX import memory, " + file.label,
-                              "heap taken during the import beyond the map's " + std::to_string(ImageBytes) +
-                                  "-byte buffer: " + std::to_string(best.heapBeyondMap) + " bytes",
-                              "at most one line (" + std::to_string(line) + " bytes) + " +
-                                  std::to_string(StreamAllowance) + " for the file stream",
-                              best.heapBeyondMap <= allowance));
+    outcome.Count(PrintMemoryFigure(file.label, best.heapBeyondMap, LongestLine(text)));
+}
+
+// One data record followed on its line by LongTail other characters: the record
+// is stored, and the line costs no memory.
+void MeasureLongLine(const std::string& folder, Outcome& outcome)
+{
+    const std::string path = folder + "/longline.hex";
+    const std::string record = ":040010001122334442";  // 11 22 33 44 at 0x10
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << record << std::string(LongTail, 'x') << "\n:00000001FF\n";
+    }
+    DeviceData map;
+    map.ranges.emplace_back(RangeProgram, 0, ImageBytes, ImageBytes);
+    Device device(&map);
+    const Import import = TimedImport(path, map, device);
+    const unsigned char* stored = map.ranges.front().buffer.get() + 0x10;
+    if (import.result != ImportSuccess || stored[0] != 0x11 || stored[3] != 0x44) {
+        std::cout << "long line: the import gave " << import.result << " or other bytes" << std::endl;
+        outcome.measured = false;
+        return;
+    }
+    outcome.Count(PrintMemoryFigure("one record and " + std::to_string(LongTail) + " characters more on its line",
+                                    import.heapBeyondMap, record.size() + LongTail));
 }
 
 }  // namespace
@@ -144,8 +175,9 @@ Outcome RunHexImportBench(const std::string& folder)
     for (const HexFile& file : {records16, records32}) {
         MeasureFile(file, image, folder, outcome);
         if (!outcome.measured)
-            break;
+            return outcome;
     }
+    MeasureLongLine(folder, outcome);
     return outcome;
 }
 

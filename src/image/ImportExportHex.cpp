@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
+#include <string_view>
+
+#include "HexLineReader.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ constexpr std::array<signed char, 256> digitValue = makeDigitTable();
 
 // The number that up to `width` characters from `position` spell in hexadecimal;
 // reading stops at the line's end or the first character that is no digit.
-uint32_t readField(const std::string& line, size_t position, size_t width) {
+uint32_t readField(std::string_view line, size_t position, size_t width) {
     uint32_t value = 0;
     const size_t stop = position + width < line.size() ? position + width : line.size();
     for (size_t i = position; i < stop; ++i) {
@@ -43,7 +45,7 @@ uint32_t readField(const std::string& line, size_t position, size_t width) {
     return value;
 }
 
-uint8_t readByte(const std::string& line, size_t position) {
+uint8_t readByte(std::string_view line, size_t position) {
     return static_cast<uint8_t>(readField(line, position, 2));
 }
 
@@ -128,25 +130,20 @@ HexImporter::~HexImporter() = default;
 
 ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, Device* device) {
     endRecordSeen = false;
-    std::ifstream file(fileName);
-    if (!file.is_open()) {
+    HexLineReader file;
+    if (!file.Open(fileName)) {
         return ImportCouldNotOpenFile;
     }
     uint32_t segmentBase = 0;
     bool dataStored = false;
     configDataSeen = false;
 
-    std::string line;
     // Decoded data bytes of the current record; a byte count field holds at most 0xFF.
     uint8_t bytes[0xFF];
     bool fileEndMet = false;
     while (!fileEndMet) {
-        std::getline(file, line);
-        fileEndMet = file.eof();
-        // Only a carriage return that stood before a line feed belongs to the line end.
-        if (!fileEndMet && !line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+        fileEndMet = file.ReadLine();
+        const std::string_view line = file.Line();
         if (line.size() < ShortestRecord || line[0] != ':') {
             return ImportHexFileError;
         }
@@ -169,7 +166,14 @@ ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, 
         if (static_cast<uint8_t>(-sum) != readByte(line, checksumPosition)) {
             return ImportHexFileError;
         }
-        const bool complete = line.size() >= checksumPosition + 2;
+        const size_t recordEnd = checksumPosition + 2;
+        // A start code after the checksum is a further record on the same line, as in a
+        // file whose lines end in a lone carriage return: acting on the first record
+        // alone would load part of the file as if it were the whole.
+        if (line.find(':', recordEnd) != std::string_view::npos || file.StartCodeBeyondHeld()) {
+            return ImportHexFileError;
+        }
+        const bool complete = line.size() >= recordEnd;
 
         if (recordType == RecordEndOfFile) {
             endRecordSeen = true;

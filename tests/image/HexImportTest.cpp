@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +9,7 @@
 
 #include "Device.h"
 #include "DeviceData.h"
+#include "HexLineReader.h"
 #include "ImageTestSupport.h"
 #include "ImportExportHex.h"
 
@@ -76,6 +79,26 @@ struct ImportCase {
 
 const std::vector<std::pair<uint32_t, int>> data10Stored{{0x10, 0x11}, {0x13, 0x44}};
 const std::vector<std::pair<uint32_t, int>> nothingAt10{{0x10, 0xFF}, {0x11, 0xFF}};
+// 55 66 77 88 at 0x20..0x23 and 99 AA BB CC at 0x30..0x33
+const std::string data20 = hexLine("0400200055667788");
+const std::string data30 = hexLine("0400300099AABBCC");
+const std::vector<std::pair<uint32_t, int>> onlyData10Stored{
+    {0x10, 0x11}, {0x13, 0x44}, {0x20, 0xFF}, {0x23, 0xFF}, {0x30, 0xFF}, {0x33, 0xFF}};
+
+// The longest record: 0xFF bytes from address 0, byte k holding k; 521 characters.
+std::string fullRecord() {
+    std::string body = "FF000000";
+    for (unsigned k = 0; k < 0xFF; ++k) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", k);
+        body += digits;
+    }
+    return hexLine(body);
+}
+const std::vector<std::pair<uint32_t, int>> fullRecordStored{{0x00, 0x00}, {0x80, 0x80}, {0xFE, 0xFE}, {0xFF, 0xFF}};
+const std::vector<std::pair<uint32_t, int>> fullRecordNotStored{{0x00, 0xFF}, {0x80, 0xFF}, {0xFE, 0xFF}};
+// Longer than several reads of the file.
+const std::string longTail(200000, 'x');
 
 const ImportCase importCases[] = {
     {"EmptyFile", "", ImportHexFileError, "", false, {}},
@@ -97,6 +120,36 @@ const ImportCase importCases[] = {
      segmentLine("0") + imported, true, data10Stored},
     {"CharactersAfterChecksumIgnored", data10 + " trailing\n" + endRecord + "\n", ImportSuccess, imported, true,
      data10Stored},
+    {"OtherCharactersAfterChecksumIgnored", data10 + "\t;#xFF\r\r\n" + endRecord + "garbage\n", ImportSuccess,
+     imported, true, data10Stored},
+    {"CarriageReturnCarriageReturnLineFeed",
+     hexLine("020000040000") + "\r\r\n" + data10 + "\r\r\n" + endRecord + "\r\r\n", ImportSuccess,
+     segmentLine("0") + imported, true, data10Stored},
+    // Without a line feed the carriage return is the checksum's second character: one that passes.
+    {"CarriageReturnAtFileEndStaysInLine", ":02001000AA3F5\r", ImportSuccess, imported, false,
+     {{0x10, 0xAA}, {0x11, 0x3F}}},
+    // Lone carriage returns end no line: the first record's line holds all the others.
+    {"LoneCarriageReturnsStoreNothing", data10 + "\r" + data20 + "\r" + endRecord + "\r", ImportHexFileError, "",
+     false, {{0x10, 0xFF}, {0x13, 0xFF}, {0x20, 0xFF}}},
+    {"LoneCarriageReturnsAfterLineFeedsKeepEarlierBytes",
+     data10 + "\n" + data20 + "\r" + data30 + "\r" + endRecord + "\r\n", ImportHexFileError, "", false,
+     onlyData10Stored},
+    {"StartCodeRightAfterChecksum", data10 + ":\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
+    {"StartCodeAfterEndRecordChecksum", data10 + "\n" + endRecord + " :\n", ImportHexFileError, "", false,
+     data10Stored},
+    {"StartCodeAfterLinearRecordChecksum", hexLine("020000040000") + "x:00\n" + data10 + "\n" + endRecord + "\n",
+     ImportHexFileError, "", false, nothingAt10},
+    // The checksum field's second character is no part of what follows the checksum.
+    {"StartCodeWithinOneCharacterChecksum", ":02001000AA3F5:\n" + endRecord + "\n", ImportSuccess, imported, true,
+     {{0x10, 0xAA}, {0x11, 0x3F}}},
+    {"LongestRecordWithCrLf", fullRecord() + "\r\n" + endRecord + "\r\n", ImportSuccess, imported, true,
+     fullRecordStored},
+    {"StartCodeAfterLongestRecord", fullRecord() + ":\n" + endRecord + "\n", ImportHexFileError, "", false,
+     fullRecordNotStored},
+    {"LongLineWithoutStartCodeLoads", data10 + longTail + "\r\n" + endRecord + "\n", ImportSuccess, imported, true,
+     data10Stored},
+    {"StartCodeFarAfterChecksum", data10 + longTail + ":\n" + endRecord + "\n", ImportHexFileError, "", false,
+     nothingAt10},
     {"FieldsStopAtFirstNonDigit", ":010030001GCE\n:01003100G1CE\n" + endRecord + "\n", ImportSuccess, imported, true,
      {{0x30, 0x01}, {0x31, 0x00}}},
     {"BadChecksumData", wrongChecksum(data10) + "\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
@@ -195,6 +248,82 @@ TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing) {
               ImportCouldNotOpenFile);
     EXPECT_EQ(capture.text.str(), "");
     EXPECT_FALSE(importer.endRecordSeen);
+}
+
+// Every place where a read of the file can end within a record and its line end.
+TEST(HexImport, RecordsSplitBetweenReadsLoadWhole) {
+    const std::string second = data20 + "\r\n";
+    for (size_t split = 0; split <= second.size(); ++split) {
+        SCOPED_TRACE("split " + std::to_string(split));
+        // A first line, its carriage return beyond the held characters, that ends where the second line must start.
+        const size_t firstLength = HexLineReader::ChunkSize - split;
+        const std::string first = data10 + std::string(firstLength - data10.size() - 2, ' ') + "\r\n";
+        ScratchFolder folder;
+        const std::string file = folder.write("image.hex", first + second + endRecord + "\r\n");
+        HexImportMap map;
+        HexImporter importer;
+        const auto [result, output] = ImportCapturingOutput(importer, file, &map.image, &map.device);
+        EXPECT_EQ(result, ImportSuccess);
+        EXPECT_TRUE(importer.endRecordSeen);
+        for (const auto& [address, expected] :
+             {std::pair{0x10u, 0x11}, {0x13u, 0x44}, {0x20u, 0x55}, {0x23u, 0x88}, {0x24u, 0xFF}}) {
+            EXPECT_EQ(map.byteAt(address), expected) << "at address " << std::hex << address;
+        }
+    }
+}
+
+// The imports below run in child processes, which this alarm ends should an import wait or never end.
+void BoundChild() { alarm(10); }
+
+int ImportDoesNotOpen(const std::string& name) {
+    BoundChild();
+    HexImportMap map;
+    HexImporter importer;
+    importer.endRecordSeen = true;
+    const auto [result, output] = ImportCapturingOutput(importer, name, &map.image, &map.device);
+    return result == ImportCouldNotOpenFile && output.empty() && !importer.endRecordSeen ? 0 : 1;
+}
+
+// A FIFO without writer would block the open, /dev/zero never ends, a folder holds no lines.
+TEST(HexImportDeathTest, NameOfWhatIsNoRegularFileDoesNotOpen) {
+    ScratchFolder folder;
+    const std::string fifo = (folder.path / "fifo.hex").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = (folder.path / "zero.hex").string();
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string directory = (folder.path / "folder.hex").string();
+    std::filesystem::create_directory(directory);
+    for (const std::string& name : {fifo, zero, directory}) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(std::exit(ImportDoesNotOpen(name)), testing::ExitedWithCode(0), "");
+    }
+}
+
+#ifndef OLM_UNDER_ASAN
+// Exit code 0 when the record before the long tail was stored with far less
+// address space than the tail would take.
+int ImportUnderAddressSpaceCap(const std::string& file) {
+    BoundChild();
+    if (!CapAddressSpace(16u << 20)) {
+        return 2;
+    }
+    HexImportMap map;
+    HexImporter importer;
+    const ImportRun run = ImportCapturingOutput(importer, file, &map.image, &map.device);
+    return run.result == ImportSuccess && run.output == imported && map.byteAt(0x10) == 0x11 && map.byteAt(0x13) == 0x44
+               ? 0
+               : 1;
+}
+#endif
+
+TEST(HexImportDeathTest, LineLongerThanTheAddressSpaceCapLoadsItsRecord) {
+#ifdef OLM_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator reserves more address space than the cap allows";
+#else
+    ScratchFolder folder;
+    const std::string file = folder.write("image.hex", data10 + std::string(64u << 20, 'x') + "\n" + endRecord + "\n");
+    EXPECT_EXIT(std::exit(ImportUnderAddressSpaceCap(file)), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress) {

@@ -1,6 +1,9 @@
 #ifndef OLMTOOL_TESTS_IMAGE_IMAGETESTSUPPORT_H
 #define OLMTOOL_TESTS_IMAGE_IMAGETESTSUPPORT_H
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,28 @@
 #include "Device.h"
 #include "DeviceData.h"
 #include "ImportExportHex.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OLM_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OLM_UNDER_ASAN 1
+#endif
+#endif
+
+// Lets this process take at most `extra` bytes of address space beyond what it
+// has now; false when the cap could not be set. Not under the sanitizer, whose
+// allocator reserves more address space than such a cap allows.
+inline bool CapAddressSpace(size_t extra) {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    if (!(statm >> pages)) {
+        return false;
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extra;
+    const rlimit limit{cap, cap};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
 
 // ":" + body + the checksum that makes the record valid; body is the hex digits
 // of byte count, address, type and data.

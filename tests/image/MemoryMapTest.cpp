@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "Device.h"
 #include "DeviceData.h"
+#include "ImageTestSupport.h"
 
 namespace {
 
@@ -19,21 +19,12 @@ TEST(MemoryRange, NewRangeHoldsOnlyErasedBytes) {
     EXPECT_TRUE(std::all_of(range.buffer.get(), range.buffer.get() + 0x1000, [](unsigned char b) { return b == 0xFF; }));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OLM_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OLM_UNDER_ASAN 1
-#endif
-#endif
-
 #ifndef OLM_UNDER_ASAN
-// Caps the address space, then asks for 4 GiB: exit code 0 when that range came
-// back without a buffer and a small one still got its erased buffer.
+// Caps the address space at 1 GiB beyond what is in use, then asks for 4 GiB:
+// exit code 0 when that range came back without a buffer and a small one still
+// got its erased buffer.
 int allocateUnderAddressSpaceCap() {
-    const rlim_t cap = rlim_t(1) << 30;
-    const rlimit limit{cap, cap};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    if (!CapAddressSpace(size_t(1) << 30)) {
         return 2;
     }
     DeviceData::MemoryRange huge(RangeProgram, 0, 0xFFFFFFFF, 0xFFFFFFFF);

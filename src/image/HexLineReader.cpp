@@ -1,0 +1,91 @@
+#include "HexLineReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool IsRegularFile(const struct stat& status) {
+    return S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+HexLineReader::HexLineReader() : chunk(ChunkSize) {}
+
+HexLineReader::~HexLineReader() {
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+}
+
+bool HexLineReader::Open(const std::string& fileName) {
+    // Checked before opening: opening a FIFO waits for a writer, and opening a device may act on it.
+    struct stat status;
+    if (stat(fileName.c_str(), &status) != 0 || !IsRegularFile(status)) {
+        return false;
+    }
+    // Opened without waiting and checked again, in case the name changed hands in between.
+    descriptor = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &status) != 0 || !IsRegularFile(status) || flags < 0 ||
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        descriptor = -1;
+        return false;
+    }
+    return true;
+}
+
+// False at the end of the file; a read that fails ends the file there too.
+bool HexLineReader::Refill() {
+    ssize_t got;
+    do {
+        got = read(descriptor, chunk.data(), chunk.size());
+    } while (got < 0 && errno == EINTR);
+    next = 0;
+    filled = got > 0 ? static_cast<size_t>(got) : 0;
+    return filled > 0;
+}
+
+void HexLineReader::Keep(const char* text, size_t count) {
+    const size_t room = HeldCharacters - heldSize;
+    const size_t kept = count < room ? count : room;
+    std::memcpy(held + heldSize, text, kept);
+    heldSize += kept;
+    if (kept < count) {
+        overflowed = true;
+        startCodeBeyond = startCodeBeyond || std::memchr(text + kept, ':', count - kept) != nullptr;
+    }
+}
+
+bool HexLineReader::ReadLine() {
+    heldSize = 0;
+    overflowed = false;
+    startCodeBeyond = false;
+    for (;;) {
+        if (next == filled && !Refill()) {
+            return true;
+        }
+        const char* start = chunk.data() + next;
+        const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', filled - next));
+        const size_t count = lineFeed != nullptr ? static_cast<size_t>(lineFeed - start) : filled - next;
+        Keep(start, count);
+        next += count;
+        if (lineFeed != nullptr) {
+            ++next;
+            // A carriage return at the end of a longer line lies beyond what is held.
+            if (!overflowed && heldSize > 0 && held[heldSize - 1] == '\r') {
+                --heldSize;
+            }
+            return false;
+        }
+    }
+}

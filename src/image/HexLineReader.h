@@ -1,0 +1,51 @@
+#ifndef OLMTOOL_IMAGE_HEXLINEREADER_H
+#define OLMTOOL_IMAGE_HEXLINEREADER_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the lines of a HEX file. Of each line it holds no more than the longest
+// record can use, and notes whether a start code lies beyond that, so that its
+// memory stays the same however long a line is.
+class HexLineReader {
+public:
+    // A record of 0xFF data bytes: start code, byte count, address, type, data, checksum.
+    static constexpr size_t HeldCharacters = 2 * 0xFF + 11;
+    static constexpr size_t ChunkSize = 64 * 1024;
+
+    HexLineReader();
+    ~HexLineReader();
+    HexLineReader(const HexLineReader&) = delete;
+    HexLineReader& operator=(const HexLineReader&) = delete;
+
+    // False, without waiting, for a name that is no regular file (a FIFO, a
+    // device, a folder) or that does not open.
+    bool Open(const std::string& fileName);
+
+    // Reads up to the next line feed, which ends the line and is dropped together
+    // with a carriage return just before it; a read that meets the end of the file
+    // ends the line there. Gives true when this read met the end of the file.
+    bool ReadLine();
+
+    // The held characters of the last line read, valid until the next read.
+    std::string_view Line() const { return std::string_view(held, heldSize); }
+    // A ":" stood in the last line past its held characters.
+    bool StartCodeBeyondHeld() const { return startCodeBeyond; }
+
+private:
+    int descriptor = -1;
+    std::vector<char> chunk;
+    size_t next = 0;    // first unread character of the chunk
+    size_t filled = 0;  // characters in the chunk
+    char held[HeldCharacters];
+    size_t heldSize = 0;
+    bool overflowed = false;  // the line is longer than what is held
+    bool startCodeBeyond = false;
+
+    bool Refill();
+    void Keep(const char* text, size_t count);
+};
+
+#endif

@@ -1,0 +1,62 @@
+// Firmware files the importer must not take as they seem: records run together
+// by lone carriage returns, and names of what never ends or never arrives.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "ModuleRuns.h"
+
+using namespace moduleruns;
+using testsupport::TakeModule;
+
+namespace {
+
+const std::string RegionCount = "Total Programmable Regions Reported by Device:  3";
+
+TEST(HexFileInput, LoneCarriageReturnFileIsAnErrorAndLeavesTheModuleWhole)
+{
+    const sim::SimModule module = sim::SimModule::TxModule();
+    std::string text = TxFirmware().Text();
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    std::string folder = ModuleFolder("lonecr", module);
+    std::string path = testsupport::WriteFile(folder, "x.hex", text);
+
+    EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
+              (Transcript{RegionCount, "Error in hex file.",
+                          "Please make sure the firware image supplied was designed for the device to be programmed."}));
+    // "-p" programmed the read-back that took the place of the file's bytes.
+    const sim::SimModule after = TakeModule(folder);
+    EXPECT_EQ(CountReports(after, CmdErase), 1u);
+    EXPECT_EQ(after.memory, module.memory);
+}
+
+TEST(HexFileInput, NameOfWhatIsNoRegularFileDoesNotOpen)
+{
+    const sim::SimModule module = sim::SimModule::TxModule();
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = ModuleFolder("noregular", module);
+        std::string path = folder + "/fw.hex";
+        c.make(path);
+        EXPECT_EQ(RunLines({"-f", path, "-p"}, folder), (Transcript{RegionCount, "Error:  Could not open file:  " + path}));
+        // "-p" programmed the module's own read-back.
+        const sim::SimModule after = TakeModule(folder);
+        EXPECT_EQ(CountReports(after, CmdErase), 1u);
+        EXPECT_EQ(after.memory, module.memory);
+    }
+}
+
+}  // namespace
