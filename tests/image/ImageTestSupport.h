@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "Device.h"
 #include "DeviceData.h"
 #include "ImportExportHex.h"
+#include "OutputCapture.h"
 
 // ":" + body + the checksum that makes the record valid; body is the hex digits
 // of byte count, address, type and data.
@@ -43,23 +42,6 @@ public:
     }
 };
 
-// Collects what std::cout receives; puts back its buffer and its formatting, which
-// the importer leaves switched to hexadecimal on purpose.
-class CoutCapture {
-public:
-    std::ostringstream text;
-
-    CoutCapture() : savedBuffer(std::cout.rdbuf(text.rdbuf())), savedFlags(std::cout.flags()) {}
-    ~CoutCapture() {
-        std::cout.rdbuf(savedBuffer);
-        std::cout.flags(savedFlags);
-    }
-
-private:
-    std::streambuf* savedBuffer;
-    std::ios::fmtflags savedFlags;
-};
-
 // One import with what it printed.
 struct ImportRun {
     ImportResult result;
@@ -68,9 +50,9 @@ struct ImportRun {
 
 inline ImportRun ImportCapturingOutput(HexImporter& importer, const std::string& file, DeviceData* image,
                                        Device* device) {
-    CoutCapture capture;
+    testsupport::OutputCapture capture;
     const ImportResult result = importer.ImportHexFile(file, image, device);
-    return {result, capture.text.str()};
+    return {result, capture.Text()};
 }
 
 #endif

@@ -7,12 +7,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Comm.h"
+#include "OutputCapture.h"
 #include "SimModule.h"
 
 // A report as the device receives it: report ID 0, command, little-endian
@@ -38,8 +37,6 @@ protected:
 
     void SetUp() override {
         sim::AttachedModule() = &module;
-        savedBuffer = std::cout.rdbuf(captured.rdbuf());
-        savedFlags = std::cout.flags();
         savedBound = Comm::pollBound;
         // Long enough never to cut a transfer short, short enough that a fault found here cannot hang the run.
         Comm::pollBound = std::chrono::seconds(5);
@@ -48,8 +45,6 @@ protected:
     void TearDown() override {
         comm.close();
         Comm::pollBound = savedBound;
-        std::cout.flags(savedFlags);
-        std::cout.rdbuf(savedBuffer);
         sim::AttachedModule() = nullptr;
     }
 
@@ -64,21 +59,12 @@ protected:
 
     void AddFault(sim::FaultKind kind, int index, int value = 0) { module.config.faults.push_back({kind, index, value}); }
 
-    std::vector<std::string> Printed() const {
-        std::vector<std::string> lines;
-        std::istringstream in(captured.str());
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> Printed() const { return output.Lines(); }
 
-    void ClearOutput() { captured.str(""); }
+    void ClearOutput() { output.Clear(); }
 
 private:
-    std::ostringstream captured;
-    std::streambuf* savedBuffer = nullptr;
-    std::ios_base::fmtflags savedFlags{};
+    testsupport::OutputCapture output;
     std::chrono::steady_clock::duration savedBound{};
 };
 

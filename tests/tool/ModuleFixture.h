@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "Comm.h"
 #include "DeviceOps.h"
 #include "InProcessRun.h"
+#include "OutputCapture.h"
 #include "ProgramObjects.h"
 #include "SimModule.h"
 
@@ -30,8 +30,6 @@ protected:
 
     void SetUp() override
     {
-        savedBuffer = std::cout.rdbuf(captured.rdbuf());
-        savedFlags = std::cout.flags();
         savedBound = Comm::pollBound;
         // Long enough for any transfer, short enough that a hanging fault fails the test quickly.
         Comm::pollBound = std::chrono::seconds(5);
@@ -46,8 +44,6 @@ protected:
         inprocess::FreeProgramObjects();
         inprocess::ResetProgramObjects();
         Comm::pollBound = savedBound;
-        std::cout.flags(savedFlags);
-        std::cout.rdbuf(savedBuffer);
         sim::AttachedModule() = nullptr;
     }
 
@@ -72,16 +68,9 @@ protected:
     // Index of the next report the module will receive.
     int NextReport() const { return static_cast<int>(module.reportLog.size()); }
 
-    Lines Printed() const
-    {
-        Lines lines;
-        std::istringstream in(captured.str());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    Lines Printed() const { return output.Lines(); }
 
-    void ClearOutput() { captured.str(""); }
+    void ClearOutput() { output.Clear(); }
 
     // The reports from `from` on, one word each: the command and, for data
     // commands, the address and size ("get f00000 58").
@@ -122,9 +111,7 @@ protected:
     }
 
 private:
-    std::ostringstream captured;
-    std::streambuf* savedBuffer = nullptr;
-    std::ios_base::fmtflags savedFlags{};
+    testsupport::OutputCapture output;
     std::chrono::steady_clock::duration savedBound{};
 };
 
