@@ -14,21 +14,7 @@
 #include "OutputCapture.h"
 #include "SimModule.h"
 
-// A report as the device receives it: report ID 0, command, little-endian
-// address, size, and `tail` as the last bytes of the data area.
-inline sim::Report MakeReport(uint8_t command, uint32_t address = 0, uint8_t size = 0,
-                              const std::vector<uint8_t>& tail = {}) {
-    sim::Report report{};
-    report[1] = command;
-    for (int i = 0; i < 4; ++i) {
-        report[2 + i] = static_cast<uint8_t>(address >> (8 * i));
-    }
-    report[6] = size;
-    for (size_t k = 0; k < tail.size(); ++k) {
-        report[report.size() - tail.size() + k] = tail[k];
-    }
-    return report;
-}
+using sim::MakeReport;
 
 class LinkTest : public ::testing::Test {
 protected:

@@ -58,7 +58,7 @@ TEST_F(SimHidTest, AnOpenHandleCarriesReportsBothWays)
     EXPECT_EQ(answer[0], 2);
     EXPECT_EQ(answer[1], 58);
     ASSERT_EQ(module.reportLog.size(), 1u);
-    EXPECT_EQ(module.reportLog[0][1], 2);
+    EXPECT_EQ(sim::ReportCommand(module.reportLog[0]), sim::CmdQuery);
 
     // A module taken away under an open handle answers errors.
     sim::AttachedModule() = nullptr;

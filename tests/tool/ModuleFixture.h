@@ -84,19 +84,11 @@ protected:
 
     static std::string Describe(const sim::Report& report)
     {
-        const uint32_t address = static_cast<uint32_t>(report[2]) | static_cast<uint32_t>(report[3]) << 8 |
-                                 static_cast<uint32_t>(report[4]) << 16 | static_cast<uint32_t>(report[5]) << 24;
+        const uint8_t command = sim::ReportCommand(report);
         std::ostringstream word;
-        word << std::hex;
-        switch (report[1]) {
-        case Comm::CmdQuery: return "query";
-        case Comm::CmdExtendedQuery: return "extended";
-        case Comm::CmdErase: return "erase";
-        case Comm::CmdProgramComplete: return "complete";
-        case Comm::CmdProgram: word << "program " << address << " " << std::dec << int(report[6]); break;
-        case Comm::CmdGetData: word << "get " << address << " " << std::dec << int(report[6]); break;
-        default: word << "command " << int(report[1]); break;
-        }
+        word << sim::CommandName(command);
+        if (command == sim::CmdProgram || command == sim::CmdGetData)
+            word << " " << std::hex << sim::ReportAddress(report) << " " << std::dec << int(sim::ReportSize(report));
         return word.str();
     }
 
@@ -114,11 +106,5 @@ private:
     testsupport::OutputCapture output;
     std::chrono::steady_clock::duration savedBound{};
 };
-
-// How many read or program requests a range of `bytes` bytes takes in packets of `packet` bytes.
-inline size_t Packets(size_t bytes, size_t packet)
-{
-    return (bytes + packet - 1) / packet;
-}
 
 #endif

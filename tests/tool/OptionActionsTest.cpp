@@ -63,7 +63,7 @@ TEST_F(OptionActionsTest, ImportStoppedByARangeWithoutBufferLeavesNoFileByteToPr
     // The user ID could not be programmed back, so the module was not erased.
     EXPECT_EQ(module.memory, moduleMemory);
     for (const sim::Report& report : module.reportLog)
-        EXPECT_NE(report[1], Comm::CmdErase);
+        EXPECT_NE(sim::ReportCommand(report), sim::CmdErase);
 }
 
 TEST_F(OptionActionsTest, FeatureSwitchesLeaveARecordThatWasNotReadAlone)

@@ -95,8 +95,8 @@ TEST_F(QueryTest, TxModuleIsMappedInReplyOrderAndMirroredIntoBothImagesTheRecord
     EXPECT_EQ(std::vector<std::string>(commands.begin() + FirstEepromRead, commands.end()),
               (std::vector<std::string>{"get f00000 58", "get f0003a 58", "get f00074 58", "get f000ae 58",
                                         "get f000e8 24", "get 200000 8"}));
-    EXPECT_EQ(bootInfo.command, Comm::CmdQuery);
-    EXPECT_EQ(extendedBootInfo.command, Comm::CmdExtendedQuery);
+    EXPECT_EQ(bootInfo.command, sim::CmdQuery);
+    EXPECT_EQ(extendedBootInfo.command, sim::CmdExtendedQuery);
 }
 
 struct FamilyRow {
