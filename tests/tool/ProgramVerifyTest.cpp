@@ -323,51 +323,79 @@ TEST_F(ProgramTest, EveryImageRangeSharingTheEepromStartGetsTheRecordAndIsCompar
     EXPECT_EQ(module.memory[0][3], 0x99);
 }
 
-TEST_F(ProgramTest, FailedReadBackIsComparedAllTheSameAndEndsInTheClosingReport)
+struct ReadBackFailure {
+    const char* name;
+    sim::Fault fault;  // counted from the first read-back of the verify
+    std::vector<uint32_t> driftBytes;
+    bool readBufferLost;  // the record's read-back range has no buffer (verify alone)
+    Lines printed;
+    Sent sent;
+};
+
+void PrintTo(const ReadBackFailure& c, std::ostream* out)
 {
-    ReadModule(false);
-    AddFault(sim::FaultKind::BadCount, FirstVerifyRead + 2, 0);  // the first read of the record
-
-    WriteDevice(false);
-
-    Lines expected = {"Error reading packet with address:  0xf00000", "Error reading device."};
-    const Lines closing = ClosingReport("0xf00000");
-    expected.insert(expected.end(), closing.begin(), closing.end());
-    EXPECT_EQ(Printed(), expected);
-    EXPECT_TRUE(failureDetected);
-    // The user ID after it is read back and compared as usual.
-    EXPECT_EQ(CommandsOfWrite().back(), "get 200000 8");
+    *out << c.name;
 }
 
-TEST_F(ProgramTest, ClosingReportNamesTheFirstRangeWhoseReadFailed)
+class ReadBackFailureTest : public ProgramTest, public ::testing::WithParamInterface<ReadBackFailure> {};
+
+// A range whose read-back failed is compared all the same, with what its buffer holds.
+TEST_P(ReadBackFailureTest, FailedReadBackCountsAsFailedAndIsReportedOnce)
 {
+    const ReadBackFailure& c = GetParam();
+    module.config.driftBytes = c.driftBytes;
     ReadModule(false);
-    AddFault(sim::FaultKind::ReadError, FirstVerifyRead);
+    if (c.readBufferLost) {
+        RangeAt(deviceData, 1).buffer.reset();
+        VerifyDevice(false);
+    } else {
+        AddFault(c.fault.kind, FirstVerifyRead + c.fault.index, c.fault.value);
+        WriteDevice(false);
+    }
 
-    WriteDevice(false);
-
-    // The read error closed the link: the later ranges fail without a line of the link
-    // and are compared with what their buffers held before.
-    Lines expected = {"Read Failed.", "Error reading packet with address:  0x1000", "Error reading device.",
-                      "Error reading device.", "Error reading device."};
-    const Lines closing = ClosingReport("0x1000");
-    expected.insert(expected.end(), closing.begin(), closing.end());
-    EXPECT_EQ(Printed(), expected);
+    EXPECT_EQ(Printed(), c.printed);
+    EXPECT_EQ(CommandsOfWrite(), c.sent);
     EXPECT_TRUE(failureDetected);
 }
 
-TEST_F(ProgramTest, DifferenceAfterAFailedReadBackGivesTheMismatchReportAlone)
-{
-    module.config.driftBytes = {0x200000};
-    ReadModule(false);
-    AddFault(sim::FaultKind::BadCount, FirstVerifyRead + 2, 0);
+const Sent ProgramAllOfTheSmallModule = Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord, ProgramUserId});
 
-    WriteDevice(false);
-
-    EXPECT_EQ(Printed(), (Lines{"Error reading packet with address:  0xf00000", "Error reading device.",
-                                "Device:  0x1Hex:  0", "Failed verify at address:  0x200000"}));
-    EXPECT_TRUE(failureDetected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Verify, ReadBackFailureTest,
+    ::testing::Values(
+        // The first read of the record carries no data; the user ID after it is read back and compared as usual.
+        ReadBackFailure{"ComparedAllTheSameAndEndsInTheClosingReport",
+                        {sim::FaultKind::BadCount, 2, 0},
+                        {},
+                        false,
+                        Join({{"Error reading packet with address:  0xf00000", "Error reading device."},
+                              ClosingReport("0xf00000")}),
+                        Join({ProgramAllOfTheSmallModule, ReadProgram, {"get f00000 58"}, ReadUserId})},
+        // The read error closes the link: the later ranges fail without a line of the link
+        // and are compared with what their buffers held before.
+        ReadBackFailure{"ClosingReportNamesTheFirstRangeWhoseReadFailed",
+                        {sim::FaultKind::ReadError, 0, 0},
+                        {},
+                        false,
+                        Join({{"Read Failed.", "Error reading packet with address:  0x1000", "Error reading device.",
+                               "Error reading device.", "Error reading device."},
+                              ClosingReport("0x1000")}),
+                        Join({ProgramAllOfTheSmallModule, {"get 1000 58"}})},
+        ReadBackFailure{"DifferenceAfterItGivesTheMismatchReportAlone",
+                        {sim::FaultKind::BadCount, 2, 0},
+                        {0x200000},
+                        false,
+                        {"Error reading packet with address:  0xf00000", "Error reading device.", "Device:  0x1Hex:  0",
+                         "Failed verify at address:  0x200000"},
+                        Join({ProgramAllOfTheSmallModule, ReadProgram, {"get f00000 58"}, ReadUserId})},
+        ReadBackFailure{"RangeWithoutBufferFailsAndIsNotCompared",
+                        {},
+                        {},
+                        true,
+                        Join({{"Error, bad parameters provided to call of GetData().", "Error reading device."},
+                              ClosingReport("0xf00000")}),
+                        Join({ReadProgram, ReadUserId})}),
+    [](const ::testing::TestParamInfo<ReadBackFailure>& info) { return std::string(info.param.name); });
 
 // Only a record that came from the module goes back to it.
 TEST_F(ProgramTest, UnreadRecordIsNeitherProgrammedNorVerifiedAndTheRunCountsAsFailed)
@@ -479,20 +507,6 @@ TEST_F(ProgramTest, RangeWithoutBufferFailsItsTransfersWithoutACrash)
 
     EXPECT_EQ(Printed(), (Lines{"Bad parameters specified when calling program() funciton.", "Programming failed."}));
     EXPECT_EQ(CommandsOfWrite(), Sent{});
-    EXPECT_TRUE(failureDetected);
-}
-
-TEST_F(ProgramTest, ReadBackRangeWithoutBufferFailsAndIsNotCompared)
-{
-    ReadModule(false);
-    RangeAt(deviceData, 1).buffer.reset();
-
-    VerifyDevice(false);
-
-    Lines expected = {"Error, bad parameters provided to call of GetData().", "Error reading device."};
-    const Lines closing = ClosingReport("0xf00000");
-    expected.insert(expected.end(), closing.begin(), closing.end());
-    EXPECT_EQ(Printed(), expected);
     EXPECT_TRUE(failureDetected);
 }
 
