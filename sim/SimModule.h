@@ -130,6 +130,9 @@ public:
     // Reads switched to non-blocking by the host; a real device read in the
     // other mode would wait for an answer, so tests check the host asked for it.
     bool nonBlocking = false;
+    // Handles that hid_open gave on this module and hid_close has not yet
+    // closed: a run that leaves one behind never let go of the device.
+    int openHandles = 0;
 
     // The default module: a TX module (family 1, 58 bytes per packet, program
     // memory at 0x001000 length 0xF000, EEPROM at 0xF00000 length 256, user ID

@@ -45,6 +45,24 @@ TEST_F(SimHidTest, EnumerationAndOpeningFollowTheModule)
     EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
 }
 
+TEST_F(SimHidTest, ModuleCountsTheHandlesOpenedOnItAndNotYetClosed)
+{
+    hid_device* first = hid_open(Vendor, Product, nullptr);
+    hid_device* second = hid_open(Vendor, Product, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(module.openHandles, 2);
+    hid_close(first);
+    EXPECT_EQ(module.openHandles, 1);
+    module.config.openFails = true;
+    EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
+    EXPECT_EQ(module.openHandles, 1);
+    hid_close(second);
+    EXPECT_EQ(module.openHandles, 0);
+    hid_close(nullptr);
+    EXPECT_EQ(module.openHandles, 0);
+}
+
 TEST_F(SimHidTest, AnOpenHandleCarriesReportsBothWays)
 {
     hid_device* dev = hid_open(Vendor, Product, nullptr);

@@ -21,7 +21,15 @@ struct Outcome {
     std::string err;
     int status = -1;
     std::chrono::steady_clock::duration elapsed{};
+    // The run opened the module and returned without closing it.
+    bool linkLeftOpen = false;
 };
+
+// Handles of the attached module that are open.
+inline int OpenHandles()
+{
+    return sim::AttachedModule() != nullptr ? sim::AttachedModule()->openHandles : 0;
+}
 
 // The state a process starts with; a run leaves its traces in these.
 inline void ResetProgramObjects()
@@ -70,9 +78,12 @@ inline Outcome RunInProcess(const std::vector<std::string>& args)
     Outcome outcome;
     {
         testsupport::OutputCapture capture;
+        const int handlesBefore = OpenHandles();
         const auto start = std::chrono::steady_clock::now();
         outcome.status = RunTool(static_cast<int>(words.size()), argv.data());
         outcome.elapsed = std::chrono::steady_clock::now() - start;
+        // Before the objects are freed: a process ends there, and nothing after it closes the link.
+        outcome.linkLeftOpen = OpenHandles() > handlesBefore;
         outcome.out = capture.Text();
         outcome.err = capture.Errors();
     }

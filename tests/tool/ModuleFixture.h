@@ -41,6 +41,7 @@ protected:
     {
         if (comm != nullptr)
             comm->close();
+        EXPECT_EQ(module.openHandles, 0) << "closing the link left the device open";
         inprocess::FreeProgramObjects();
         inprocess::ResetProgramObjects();
         Comm::pollBound = savedBound;
@@ -61,6 +62,18 @@ protected:
     {
         Attach();
         GetQuery(noFlash);
+    }
+
+    // A whole run of the tool on the module, as a process makes it; every run
+    // that opened the link closes it before it returns.
+    inprocess::Outcome RunWhole(const std::vector<std::string>& args)
+    {
+        inprocess::Outcome outcome = inprocess::RunOnModule(module, args);
+        EXPECT_FALSE(outcome.linkLeftOpen) << "the run returned with the link open";
+        EXPECT_EQ(module.openHandles, 0);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        return outcome;
     }
 
     void AddFault(sim::FaultKind kind, int index, int value = 0) { module.config.faults.push_back({kind, index, value}); }
