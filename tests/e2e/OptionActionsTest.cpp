@@ -313,6 +313,46 @@ TEST(OptionActions, FeatureSwitchesReachTheModuleThroughProgram)
     }
 }
 
+// A module that is neither TX nor RX takes TX firmware and is a TX module from then
+// on: the TX-only switch reaches its record, and the final printout shows it.
+TEST(OptionActions, KindTakenFromTheLoadedFileDecidesTheSwitchesAndThePrintout)
+{
+    const sim::SimModule module = UnknownModule();
+    const Firmware firmware = TxFirmware();
+    std::string folder = ModuleFolder("kindafterload", module);
+    std::string path = WriteFirmware(folder, "fw.hex", firmware);
+
+    std::vector<uint8_t> record = MergedRecord(module.memory[EepromRegion], firmware.record);
+    record[0xDD] = 0xFE;
+    Information info = TxInformation();
+    info.mode = "Normal_High_Speed_Diag.";
+    info.features = {"Laser Temperature Compensation Turned Off."};
+    info.userId = "02.05.00.01";
+    EXPECT_EQ(RunLines({"-f", path, "-SDisTempComp", "-v"}, folder),
+              Join({ProgressLines,
+                    {"Total Programmable Regions Reported by Device:  3"},
+                    firmware.ImportLines(),
+                    {"Previous User ID was:  41.03.00.03", "New User ID is:  02.05.00.01"},
+                    info.Lines(),
+                    DumpLines(record)}));
+}
+
+// The record's values are decoded again for the final printout: an edited serial number shows.
+TEST(OptionActions, FinalPrintoutShowsTheSerialNumberThatWriteEepromGave)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    std::string folder = ModuleFolder("serialedit", module);
+
+    std::vector<uint8_t> edited = module.memory[EepromRegion];
+    edited[0xE0] = 'A';
+    edited[0xE1] = 'B';
+    edited[0xE2] = 'C';
+    Information info = TxInformation();
+    info.serial = "ABC3M9X2P4";
+    EXPECT_EQ(RunLines({"-WE", "03E0414243", "-v"}, folder),
+              Join({ProgressLines, {"Write EEPROM Success."}, info.Lines(), DumpLines(edited)}));
+}
+
 TEST(OptionActions, VerboseEndsWithThePrintoutOfTheRecordInMemory)
 {
     sim::SimModule module = sim::SimModule::TxModule();

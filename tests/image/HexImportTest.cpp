@@ -109,8 +109,11 @@ const ImportCase importCases[] = {
     {"OtherTypesWithGoodChecksumIgnored",
      hexLine("0400000300001000") + "\n" + hexLine("0400000500001000") + "\n" + hexLine("01001006AA") + "\n" +
          data10 + "\n" + endRecord + "\n",
-     ImportSuccess, imported, true, data10Stored},
+     ImportSuccess, imported, true, {{0x00, 0xFF}, {0x02, 0xFF}, {0x10, 0x11}, {0x13, 0x44}}},
     {"LineOfTenCharacters", ":00000001F\n" + endRecord + "\n", ImportHexFileError, "", false, {}},
+    // An end record whose one-character checksum field reads right: the length alone refuses it.
+    {"LineOfTenCharactersWithPassingChecksum", data10 + "\n:00FF00010\n" + endRecord + "\n", ImportHexFileError, "",
+     false, data10Stored},
     {"LineOfColonOnly", ":\n", ImportHexFileError, "", false, {}},
     {"LineWithoutStartCode", ";00000001FF\n", ImportHexFileError, "", false, {}},
     {"DataShorterThanChecksumNeeds", ":10000000001122\n", ImportHexFileError, "", false, {}},

@@ -510,6 +510,62 @@ TEST_F(ProgramTest, RangeWithoutBufferFailsItsTransfersWithoutACrash)
     EXPECT_TRUE(failureDetected);
 }
 
+struct WordMarkedPacket {
+    const char* name;
+    uint8_t family;
+    uint8_t bytesPerPacket;
+    uint32_t addresses;  // of the program range
+    bool programmed;     // the marked bytes reach the module
+    Sent sent;
+};
+
+void PrintTo(const WordMarkedPacket& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WordMarkedPacketTest : public ProgramTest, public ::testing::WithParamInterface<WordMarkedPacket> {};
+
+// Program memory erased but for the fourth byte of every four: only family 2,
+// whose fourth byte is no cell, may take such a packet for blank.
+TEST_P(WordMarkedPacketTest, OnlyFamilyTwoSkipsTheFourthByteOfEachWord)
+{
+    const WordMarkedPacket& c = GetParam();
+    module.config.family = c.family;
+    module.config.bytesPerPacket = c.bytesPerPacket;
+    module.config.regions = {{RangeProgram, 0x1000, c.addresses}};
+    module.ResetMemory();
+    ReadModule(false);
+    DeviceData::MemoryRange& image = RangeAt(hexData, 0);
+    for (uint32_t k = 0; k < image.bufferSize; ++k)
+        image.buffer[k] = k % 4 == 3 ? static_cast<uint8_t>(k) : 0xFF;
+
+    WriteDevice(false);
+
+    EXPECT_EQ(Printed(), Lines{});
+    EXPECT_FALSE(failureDetected);
+    EXPECT_EQ(CommandsOfWrite(), c.sent);
+    EXPECT_EQ(module.memory[0], c.programmed ? BufferOf(image) : Bytes(image.bufferSize, 0xFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, WordMarkedPacketTest,
+    ::testing::Values(
+        // 64 bytes each: two bytes per address in families 2 and 4; packets of whole words.
+        WordMarkedPacket{"FamilyTwo", 2, 58, 0x20, false,
+                         {"erase", "query", "complete", "get 1000 58", "get 101d 6"}},
+        WordMarkedPacket{"FamilyThree", 3, 58, 0x40, true,
+                         {"erase", "query", "program 1000 56", "program 1038 8", "complete", "get 1000 58",
+                          "get 103a 6"}},
+        WordMarkedPacket{"FamilyFour", 4, 58, 0x20, true,
+                         {"erase", "query", "program 1000 58", "program 101d 6", "complete", "get 1000 58",
+                          "get 101d 6"}},
+        // A packet may be exactly one word long.
+        WordMarkedPacket{"OneWordPackets", 3, 4, 8, true,
+                         {"erase", "query", "program 1000 4", "program 1004 4", "complete", "get 1000 4",
+                          "get 1004 4"}}),
+    [](const ::testing::TestParamInfo<WordMarkedPacket>& info) { return std::string(info.param.name); });
+
 // Family 2 keeps two bytes per program address; the second byte of an odd address is no cell.
 class FamilyTwoTest : public ProgramTest {
 protected:
