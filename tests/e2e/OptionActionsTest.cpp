@@ -313,28 +313,41 @@ TEST(OptionActions, FeatureSwitchesReachTheModuleThroughProgram)
     }
 }
 
-// A module that is neither TX nor RX takes TX firmware and is a TX module from then
-// on: the TX-only switch reaches its record, and the final printout shows it.
+// A module that is neither TX nor RX takes the kind of the firmware it loads:
+// the TX-only switch reaches the record of a TX module only, and the final
+// printout tells the new kind.
 TEST(OptionActions, KindTakenFromTheLoadedFileDecidesTheSwitchesAndThePrintout)
 {
     const sim::SimModule module = UnknownModule();
-    const Firmware firmware = TxFirmware();
-    std::string folder = ModuleFolder("kindafterload", module);
-    std::string path = WriteFirmware(folder, "fw.hex", firmware);
-
-    std::vector<uint8_t> record = MergedRecord(module.memory[EepromRegion], firmware.record);
-    record[0xDD] = 0xFE;
-    Information info = TxInformation();
-    info.mode = "Normal_High_Speed_Diag.";
-    info.features = {"Laser Temperature Compensation Turned Off."};
-    info.userId = "02.05.00.01";
-    EXPECT_EQ(RunLines({"-f", path, "-SDisTempComp", "-v"}, folder),
-              Join({ProgressLines,
-                    {"Total Programmable Regions Reported by Device:  3"},
-                    firmware.ImportLines(),
-                    {"Previous User ID was:  41.03.00.03", "New User ID is:  02.05.00.01"},
-                    info.Lines(),
-                    DumpLines(record)}));
+    Information tx = TxInformation();
+    tx.mode = "Normal_High_Speed_Diag.";
+    tx.features = {"Laser Temperature Compensation Turned Off."};
+    tx.userId = "02.05.00.01";
+    Information rx = tx;
+    rx.features = {"No Special Features."};
+    rx.kind = "RX Module detected.";
+    rx.userId = "82.05.00.01";
+    struct Case {
+        const char* name;
+        Firmware firmware;
+        Information info;
+        uint8_t featureByte;
+    };
+    const Case cases[] = {{"tx firmware", TxFirmware(), tx, 0xFE}, {"rx firmware", RxFirmware(), rx, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = ModuleFolder("kindafterload", module);
+        std::string path = WriteFirmware(folder, "fw.hex", c.firmware);
+        std::vector<uint8_t> record = MergedRecord(module.memory[EepromRegion], c.firmware.record);
+        record[0xDD] = c.featureByte;
+        EXPECT_EQ(RunLines({"-f", path, "-SDisTempComp", "-v"}, folder),
+                  Join({ProgressLines,
+                        {"Total Programmable Regions Reported by Device:  3"},
+                        c.firmware.ImportLines(),
+                        {"Previous User ID was:  41.03.00.03", "New User ID is:  " + c.info.userId},
+                        c.info.Lines(),
+                        DumpLines(record)}));
+    }
 }
 
 // The record's values are decoded again for the final printout: an edited serial number shows.
