@@ -9,6 +9,7 @@
 #include "HeapMeter.h"
 #include "HexLineReader.h"
 #include "ImportExportHex.h"
+#include "OutputCapture.h"
 
 namespace bench {
 
@@ -35,10 +36,9 @@ struct Import {
 
 Import TimedImport(const std::string& path, DeviceData& map, Device& device)
 {
-    // The importer's own lines go where a redirected run would send them.
+    // The importer's own lines go where a redirected run would send them, and no buffer grows with them.
     std::ofstream sink("/dev/null");
-    std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
-    const std::ios::fmtflags flags = std::cout.flags();
+    testsupport::OutputCapture discard(sink.rdbuf());
     HexImporter importer;
     Import import;
     const size_t before = HeapInUse();
@@ -47,8 +47,6 @@ Import TimedImport(const std::string& path, DeviceData& map, Device& device)
     import.result = importer.ImportHexFile(path, &map, &device);
     import.seconds = SecondsNow() - started;
     import.heapBeyondMap = HeapPeak() - before;
-    std::cout.flags(flags);
-    std::cout.rdbuf(console);
     return import;
 }
 

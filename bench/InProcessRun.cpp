@@ -35,7 +35,7 @@ double ModuleSeconds(const std::vector<sim::Report>& reports)
     const double started = CpuSeconds();
     for (const sim::Report& report : reports) {
         module.Write(report.data(), report.size());
-        if (Answered(report[1]))
+        if (Answered(sim::ReportCommand(report)))
             module.Read(answer, sizeof answer);
     }
     return CpuSeconds() - started;

@@ -41,11 +41,11 @@ sim::SimModule Expected(const sim::SimModule& fresh, const std::vector<uint8_t>&
                         const std::vector<uint8_t>& table)
 {
     sim::SimModule expected = fresh;
-    std::vector<uint8_t>& program = expected.memory[RegionIndex(fresh, TypeProgram)];
-    const uint32_t base = fresh.config.regions[RegionIndex(fresh, TypeProgram)].address;
+    std::vector<uint8_t>& program = expected.memory[RegionIndex(fresh, sim::RegionProgram)];
+    const uint32_t base = fresh.config.regions[RegionIndex(fresh, sim::RegionProgram)].address;
     std::copy(code.begin(), code.end(), program.begin() + (CodeStart - base));
     std::copy(table.begin(), table.end(), program.begin() + (TableStart - base));
-    expected.memory[RegionIndex(fresh, TypeUserId)] = FirmwareUserId;
+    expected.memory[RegionIndex(fresh, sim::RegionUserId)] = FirmwareUserId;
     return expected;
 }
 
@@ -139,7 +139,7 @@ bool RunInProcessRounds(const std::string& folder, const std::string& hexPath, s
 bool PrintReports(const sim::SimModule& fresh, const Tally& sent, const Tally& least)
 {
     return PrintFigure("Link efficiency, -f -p on the TX module (" +
-                           std::to_string(fresh.config.regions[RegionIndex(fresh, TypeProgram)].length) +
+                           std::to_string(fresh.config.regions[RegionIndex(fresh, sim::RegionProgram)].length) +
                            " bytes of program memory)",
                        std::to_string(sent.Total()) + " reports sent (" + Breakdown(sent) + "); least " +
                            std::to_string(least.Total()) + " (" + Breakdown(least) + ")",
@@ -169,7 +169,7 @@ bool PrintMemory(const sim::SimModule& module, long peakKiB)
     size_t bufferBytes = 0;
     for (size_t i = 0; i < module.config.regions.size(); ++i) {
         const uint8_t type = module.config.regions[i].type;
-        if (type == TypeProgram || type == TypeEeprom || type == TypeUserId)
+        if (type == sim::RegionProgram || type == sim::RegionEeprom || type == sim::RegionUserId)
             bufferBytes += 2 * module.memory[i].size();  // one buffer in each of the two images
     }
     const double bufferKiB = static_cast<double>(bufferBytes) / 1024.0;
@@ -194,7 +194,7 @@ Outcome RunLinkBench(const std::string& folder)
 
     const BinaryRuns runs = RunBinary(folder, fresh, hexPath);
     const sim::SimModule expected = Expected(fresh, code, table);
-    for (uint8_t type : {TypeProgram, TypeUserId})
+    for (uint8_t type : {sim::RegionProgram, sim::RegionUserId})
         outcome.measured = outcome.measured && runs.clean &&
                            runs.after.memory[RegionIndex(runs.after, type)] ==
                                expected.memory[RegionIndex(expected, type)];

@@ -27,7 +27,7 @@ Tally Count(const std::vector<sim::Report>& log)
 {
     Tally tally;
     for (const sim::Report& report : log) {
-        const uint8_t command = report[1];
+        const uint8_t command = sim::ReportCommand(report);
         size_t& kind = command == CmdQuery || command == CmdExtendedQuery ? tally.query
                        : command == CmdErase                              ? tally.erase
                        : command == CmdProgram                            ? tally.program
@@ -55,11 +55,11 @@ Tally Least(const sim::SimModule& programmed)
     const size_t packet = config.bytesPerPacket;
     for (size_t i = 0; i < config.regions.size(); ++i) {
         const uint8_t type = config.regions[i].type;
-        if (type != TypeProgram && type != TypeEeprom && type != TypeUserId)
+        if (type != sim::RegionProgram && type != sim::RegionEeprom && type != sim::RegionUserId)
             continue;
         const std::vector<uint8_t>& bytes = programmed.memory[i];
         least.readRequest += 2 * ((bytes.size() + packet - 1) / packet);
-        const size_t word = type == TypeProgram ? ProgramWordBytes : 1;
+        const size_t word = type == sim::RegionProgram ? ProgramWordBytes : 1;
         const size_t step = packet / word * word;
         const bool erased = type != TypeEeprom;
         size_t runs = 0;

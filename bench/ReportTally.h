@@ -13,11 +13,6 @@
 
 namespace bench {
 
-// Region types of the query reply.
-const uint8_t TypeProgram = 1;
-const uint8_t TypeEeprom = 2;
-const uint8_t TypeUserId = 4;
-
 struct Tally {
     size_t query = 0;            // the query and the extended query
     size_t erase = 0;

@@ -70,6 +70,7 @@ hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const 
     sim::SimModule* module = Module();
     if (module == nullptr || !module->config.present || module->config.openFails || !Matches(vendor_id, product_id))
         return nullptr;
+    ++module->openHandles;
     return new hid_device{module};
 }
 
@@ -96,6 +97,8 @@ int hid_read(hid_device* dev, unsigned char* data, size_t length)
 
 void hid_close(hid_device* dev)
 {
+    if (sim::SimModule* module = ModuleOf(dev))
+        --module->openHandles;
     delete dev;
 #ifdef OLMSIM_PRELOAD
     sim::StoreKeptModule();

@@ -7,11 +7,6 @@ namespace sim {
 
 namespace {
 
-const uint8_t RangeProgram = 1;
-const uint8_t RangeEeprom = 2;
-const uint8_t RangeUserId = 4;
-const uint8_t RangeListEnd = 0xFF;
-
 const size_t ReportDataSize = 58;
 const size_t AnswerSize = 64;
 const size_t AnswerDataStart = 6;
@@ -80,16 +75,10 @@ void PutLE32(uint8_t* at, uint32_t value)
         at[k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
-uint32_t GetLE32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
 SimModule ModuleOf(const Identity& identity)
 {
     SimModule module;
-    module.config.regions = {{RangeProgram, 0x001000, 0xF000}, {RangeEeprom, 0xF00000, 256}, {RangeUserId, 0x200000, 8}};
+    module.config.regions = {{RegionProgram, 0x001000, 0xF000}, {RegionEeprom, 0xF00000, 256}, {RegionUserId, 0x200000, 8}};
     module.ResetMemory();
 
     std::vector<uint8_t>& application = module.memory[0];
@@ -119,7 +108,7 @@ SimModule SimModule::RxModule()
 
 unsigned SimModule::BytesPerAddress(uint8_t type) const
 {
-    if (type == RangeProgram)
+    if (type == RegionProgram)
         for (const FamilyLayout& layout : FamilyLayouts)
             if (layout.family == config.family)
                 return layout.programBytesPerAddress;
@@ -141,7 +130,7 @@ uint8_t* SimModule::Locate(uint32_t address, uint32_t byteIndex, int* regionInde
 {
     for (size_t i = 0; i < config.regions.size(); ++i) {
         const Region& region = config.regions[i];
-        if (region.type != RangeProgram && region.type != RangeEeprom && region.type != RangeUserId)
+        if (region.type != RegionProgram && region.type != RegionEeprom && region.type != RegionUserId)
             continue;
         unsigned bpa = BytesPerAddress(region.type);
         uint64_t target = static_cast<uint64_t>(address) + byteIndex / bpa;
@@ -206,9 +195,9 @@ void SimModule::Act(const Report& report, int index)
     answerPending_ = false;
     answerFails_ = false;
     answer_.fill(0);
-    uint8_t command = report[1];
-    uint32_t address = GetLE32(&report[2]);
-    uint8_t size = report[6];
+    uint8_t command = ReportCommand(report);
+    uint32_t address = ReportAddress(report);
+    uint8_t size = ReportSize(report);
     switch (command) {
     case CmdQuery:
         AnswerQuery();
@@ -257,7 +246,7 @@ void SimModule::AnswerQuery()
             PutLE32(record + 1, config.regions[i].address);
             PutLE32(record + 5, config.regions[i].length);
         } else {
-            record[0] = RangeListEnd;
+            record[0] = RegionListEnd;
             break;
         }
     }
@@ -286,7 +275,7 @@ void SimModule::Erase()
         if (uint8_t* cell = ByteAt(address))
             kept.emplace_back(cell, *cell);
     for (size_t i = 0; i < config.regions.size() && i < memory.size(); ++i)
-        if (config.regions[i].type == RangeProgram || config.regions[i].type == RangeUserId)
+        if (config.regions[i].type == RegionProgram || config.regions[i].type == RegionUserId)
             std::fill(memory[i].begin(), memory[i].end(), 0xFF);
     for (const auto& cell : kept)
         *cell.first = cell.second;
@@ -302,7 +291,7 @@ void SimModule::Program(uint32_t address, uint8_t size, const Report& report)
         if (cell == nullptr || IsStuck(cell))
             continue;
         // Flash programming can only clear bits; EEPROM cells take the byte as given.
-        if (config.regions[region].type == RangeEeprom)
+        if (config.regions[region].type == RegionEeprom)
             *cell = data[k];
         else
             *cell &= data[k];

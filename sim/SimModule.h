@@ -16,11 +16,69 @@ using Report = std::array<uint8_t, 65>;
 
 // Command codes of the reports the module takes (byte 1 of a report).
 const uint8_t CmdQuery = 2;
+const uint8_t CmdLockUnlockConfig = 3;
 const uint8_t CmdErase = 4;
 const uint8_t CmdProgram = 5;
 const uint8_t CmdProgramComplete = 6;
 const uint8_t CmdGetData = 7;
+const uint8_t CmdReset = 8;
+const uint8_t CmdSignFlash = 9;
 const uint8_t CmdExtendedQuery = 0x0C;
+
+// Region types of the query reply's region list.
+const uint8_t RegionProgram = 1;
+const uint8_t RegionEeprom = 2;
+const uint8_t RegionConfig = 3;
+const uint8_t RegionUserId = 4;
+const uint8_t RegionListEnd = 0xFF;
+
+// The fields of a report as the module receives it: report ID, command,
+// little-endian address, size, then the data area, its data right-aligned.
+inline uint8_t ReportCommand(const Report& report)
+{
+    return report[1];
+}
+
+inline uint32_t ReportAddress(const Report& report)
+{
+    return static_cast<uint32_t>(report[2]) | static_cast<uint32_t>(report[3]) << 8 |
+           static_cast<uint32_t>(report[4]) << 16 | static_cast<uint32_t>(report[5]) << 24;
+}
+
+inline uint8_t ReportSize(const Report& report)
+{
+    return report[6];
+}
+
+// A report as the host sends it, with `tail` as the last bytes of the data area.
+inline Report MakeReport(uint8_t command, uint32_t address = 0, uint8_t size = 0, const std::vector<uint8_t>& tail = {})
+{
+    Report report{};
+    report[1] = command;
+    for (int k = 0; k < 4; ++k)
+        report[2 + k] = static_cast<uint8_t>(address >> (8 * k));
+    report[6] = size;
+    for (size_t k = 0; k < tail.size(); ++k)
+        report[report.size() - tail.size() + k] = tail[k];
+    return report;
+}
+
+// The short name of a command, as test transcripts of the reports show it.
+inline std::string CommandName(uint8_t command)
+{
+    switch (command) {
+    case CmdQuery: return "query";
+    case CmdLockUnlockConfig: return "lock";
+    case CmdErase: return "erase";
+    case CmdProgram: return "program";
+    case CmdProgramComplete: return "complete";
+    case CmdGetData: return "get";
+    case CmdReset: return "reset";
+    case CmdSignFlash: return "sign";
+    case CmdExtendedQuery: return "extended";
+    default: return "command " + std::to_string(command);
+    }
+}
 
 // One record of the query reply's region list, as the device lists it.
 struct Region {
@@ -72,6 +130,9 @@ public:
     // Reads switched to non-blocking by the host; a real device read in the
     // other mode would wait for an answer, so tests check the host asked for it.
     bool nonBlocking = false;
+    // Handles that hid_open gave on this module and hid_close has not yet
+    // closed: a run that leaves one behind never let go of the device.
+    int openHandles = 0;
 
     // The default module: a TX module (family 1, 58 bytes per packet, program
     // memory at 0x001000 length 0xF000, EEPROM at 0xF00000 length 256, user ID

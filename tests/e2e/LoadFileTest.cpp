@@ -72,6 +72,8 @@ TEST(LoadFile, UserIdDecidesWhetherTheFileIsTaken)
         {"rx takes rx", sim::SimModule::RxModule(), "81.03.00.03", 0x08, "82.05.00.01"},
         {"rx takes rx high bits", sim::SimModule::RxModule(), "81.03.00.03", 0x48, "82.05.00.01"},
         {"rx refuses tx", sim::SimModule::RxModule(), "81.03.00.03", 0x00, ""},
+        {"rx refuses other", sim::SimModule::RxModule(), "81.03.00.03", 0x05, ""},
+        {"rx refuses other with the high bit", sim::SimModule::RxModule(), "81.03.00.03", 0x0C, ""},
         {"unknown takes tx", unknown, "41.03.00.03", 0x00, "02.05.00.01"},
         {"unknown takes rx", unknown, "41.03.00.03", 0x08, "82.05.00.01"},
         {"unknown takes other", unknown, "41.03.00.03", 0x05, "52.05.00.01"},
@@ -236,21 +238,28 @@ TEST(LoadFile, ImageStillHoldingFileBytesIsNeverProgrammed)
          "0xf00000"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::SimModule faulty = module;
-        faulty.config.faults = {{sim::FaultKind::ReadError, static_cast<int>(restoreEepromRead), 0}};
-        std::string folder = ModuleFolder("restorefails", faulty);
-        std::string path = testsupport::WriteFile(folder, "fw.hex", c.text);
-        // The failed read closes the link: the user ID is not read again either.
-        EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
-                  Join({{RegionCount},
-                        c.lines,
-                        {"Read Failed.", "Error reading packet with address:  " + c.eepromAddress,
-                         "Error reading device.", "Error reading device.", "Module Programming failed."}}));
-        sim::SimModule after = TakeModule(folder);
-        EXPECT_EQ(CountReports(after, CmdErase), 0u);
-        EXPECT_EQ(CountReports(after, CmdProgram), 0u);
-        EXPECT_EQ(after.memory, module.memory);
+        // A read error closes the link, so that "-p" could not program anyway; an answer
+        // without data leaves it open, and only the guard keeps the image from the module.
+        for (sim::FaultKind kind : {sim::FaultKind::ReadError, sim::FaultKind::BadCount}) {
+            const bool closesTheLink = kind == sim::FaultKind::ReadError;
+            SCOPED_TRACE(std::string(c.name) + (closesTheLink ? ", read error" : ", answer without data"));
+            sim::SimModule faulty = module;
+            faulty.config.faults = {{kind, static_cast<int>(restoreEepromRead), 0}};
+            std::string folder = ModuleFolder("restorefails", faulty);
+            std::string path = testsupport::WriteFile(folder, "fw.hex", c.text);
+            // After a read error the user ID is not read again either.
+            const Transcript restoreFails =
+                closesTheLink ? Transcript{"Read Failed.", "Error reading packet with address:  " + c.eepromAddress,
+                                           "Error reading device.", "Error reading device."}
+                              : Transcript{"Error reading packet with address:  " + c.eepromAddress,
+                                           "Error reading device."};
+            EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
+                      Join({{RegionCount}, c.lines, restoreFails, {"Module Programming failed."}}));
+            sim::SimModule after = TakeModule(folder);
+            EXPECT_EQ(CountReports(after, CmdErase), 0u);
+            EXPECT_EQ(CountReports(after, CmdProgram), 0u);
+            EXPECT_EQ(after.memory, module.memory);
+        }
     }
 }
 

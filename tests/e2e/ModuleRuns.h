@@ -209,17 +209,11 @@ inline std::vector<uint8_t> MergedRecord(std::vector<uint8_t> moduleRecord, cons
     return moduleRecord;
 }
 
-inline uint32_t ReportAddress(const sim::Report& report)
-{
-    return static_cast<uint32_t>(report[2]) | static_cast<uint32_t>(report[3]) << 8 |
-           static_cast<uint32_t>(report[4]) << 16 | static_cast<uint32_t>(report[5]) << 24;
-}
-
 // Index in the module's report log of the first read-data request for `address`.
 inline size_t FirstReadOf(const sim::SimModule& module, uint32_t address)
 {
     for (size_t i = 0; i < module.reportLog.size(); ++i)
-        if (module.reportLog[i][1] == CmdGetData && ReportAddress(module.reportLog[i]) == address)
+        if (sim::ReportCommand(module.reportLog[i]) == CmdGetData && sim::ReportAddress(module.reportLog[i]) == address)
             return i;
     return module.reportLog.size();
 }
@@ -228,7 +222,7 @@ inline size_t CountReports(const sim::SimModule& module, uint8_t command)
 {
     size_t count = 0;
     for (const sim::Report& report : module.reportLog)
-        if (report[1] == command)
+        if (sim::ReportCommand(report) == command)
             ++count;
     return count;
 }

@@ -313,6 +313,59 @@ TEST(OptionActions, FeatureSwitchesReachTheModuleThroughProgram)
     }
 }
 
+// A module that is neither TX nor RX takes the kind of the firmware it loads:
+// the TX-only switch reaches the record of a TX module only, and the final
+// printout tells the new kind.
+TEST(OptionActions, KindTakenFromTheLoadedFileDecidesTheSwitchesAndThePrintout)
+{
+    const sim::SimModule module = UnknownModule();
+    Information tx = TxInformation();
+    tx.mode = "Normal_High_Speed_Diag.";
+    tx.features = {"Laser Temperature Compensation Turned Off."};
+    tx.userId = "02.05.00.01";
+    Information rx = tx;
+    rx.features = {"No Special Features."};
+    rx.kind = "RX Module detected.";
+    rx.userId = "82.05.00.01";
+    struct Case {
+        const char* name;
+        Firmware firmware;
+        Information info;
+        uint8_t featureByte;
+    };
+    const Case cases[] = {{"tx firmware", TxFirmware(), tx, 0xFE}, {"rx firmware", RxFirmware(), rx, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = ModuleFolder("kindafterload", module);
+        std::string path = WriteFirmware(folder, "fw.hex", c.firmware);
+        std::vector<uint8_t> record = MergedRecord(module.memory[EepromRegion], c.firmware.record);
+        record[0xDD] = c.featureByte;
+        EXPECT_EQ(RunLines({"-f", path, "-SDisTempComp", "-v"}, folder),
+                  Join({ProgressLines,
+                        {"Total Programmable Regions Reported by Device:  3"},
+                        c.firmware.ImportLines(),
+                        {"Previous User ID was:  41.03.00.03", "New User ID is:  " + c.info.userId},
+                        c.info.Lines(),
+                        DumpLines(record)}));
+    }
+}
+
+// The record's values are decoded again for the final printout: an edited serial number shows.
+TEST(OptionActions, FinalPrintoutShowsTheSerialNumberThatWriteEepromGave)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    std::string folder = ModuleFolder("serialedit", module);
+
+    std::vector<uint8_t> edited = module.memory[EepromRegion];
+    edited[0xE0] = 'A';
+    edited[0xE1] = 'B';
+    edited[0xE2] = 'C';
+    Information info = TxInformation();
+    info.serial = "ABC3M9X2P4";
+    EXPECT_EQ(RunLines({"-WE", "03E0414243", "-v"}, folder),
+              Join({ProgressLines, {"Write EEPROM Success."}, info.Lines(), DumpLines(edited)}));
+}
+
 TEST(OptionActions, VerboseEndsWithThePrintoutOfTheRecordInMemory)
 {
     sim::SimModule module = sim::SimModule::TxModule();

@@ -118,12 +118,29 @@ TEST(ProgramVerify, EepromOnlyRunProgramsAndVerifiesTheRecordAndLeavesTheRestAlo
     EXPECT_EQ(record, module.memory[EepromRegion]);
 }
 
+Transcript ClosingReport(const std::string& address)
+{
+    return Join({{"Verify failed at address:  " + address, "Expected result:  0", "Actual result:  0"},
+                 ClosingReportTail});
+}
+
+// A run with TxFirmware that loads it as usual, then prints `printed` and counts as failed.
+Transcript FailedAfterTheLoad(const Transcript& printed)
+{
+    return Join({LoadLines(), printed, {ProgramFailure}});
+}
+
+// What the module holds after the run.
+enum class Holds { NotLookedAt, ItsOwn, TheFirmware, TheFirmwareButItsOwnRecord };
+
 struct Failure {
     const char* name;
-    std::vector<sim::Fault> faults;
-    Transcript printed;
+    sim::SimModule module;
+    bool withFirmware;  // "-f" with TxFirmware ahead of `args`
+    std::vector<std::string> args;
+    Transcript printed;  // "{firmware}" stands for the firmware file's path
     Sent sent;
-    std::vector<uint32_t> driftBytes = {};
+    Holds holds = Holds::NotLookedAt;
 };
 
 void PrintTo(const Failure& c, std::ostream* out)
@@ -131,81 +148,152 @@ void PrintTo(const Failure& c, std::ostream* out)
     *out << c.name;
 }
 
-class FailureTest : public ::testing::TestWithParam<Failure> {};
-
-TEST_P(FailureTest, FailureIsReportedAndTheRunCountsAsFailed)
+sim::SimModule TxWith(std::vector<sim::Fault> faults, std::vector<uint32_t> driftBytes = {})
 {
-    const Failure& c = GetParam();
-    sim::SimModule module = WithFaults(sim::SimModule::TxModule(), c.faults);
-    module.config.driftBytes = c.driftBytes;
-    FirmwareRun run = WithTxFirmware(c.name, module);
-
-    EXPECT_EQ(RunLines({"-f", run.path, "-p"}, run.folder), Join({LoadLines(), c.printed, {ProgramFailure}}));
-    EXPECT_EQ(Runs(TakeModule(run.folder).reportLog), Join({ReadBack, c.sent}));
+    sim::SimModule module = WithFaults(sim::SimModule::TxModule(), faults);
+    module.config.driftBytes = driftBytes;
+    return module;
 }
 
-Transcript ClosingReport(const std::string& address)
+sim::SimModule TxWithPacketSize(uint8_t bytesPerPacket)
 {
-    return Join({{"Verify failed at address:  " + address, "Expected result:  0", "Actual result:  0"},
-                 ClosingReportTail});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ProgramVerify, FailureTest,
-    ::testing::Values(
-        // The write error closes the link: programming starts and finds it closed.
-        Failure{"erasefails",
-                {{sim::FaultKind::WriteError, EraseReport, 0}},
-                {"Write Failed.", "Erasing Device Failed.", "Erase Failed.", "Programming failed."},
-                {}},
-        Failure{"programfails",
-                {{sim::FaultKind::WriteError, FirstProgramPacket + 1, 0}},
-                {"Write Failed.", "Error during program sending packet with address:  0X103A", "Programming failed."},
-                Join({EraseAndQuery, {"program 1000 x1"}})},
-        Failure{"userIdprogramfails",
-                {{sim::FaultKind::WriteError, FirstVerifyRead - 2, 0}},
-                {"Write Failed.", "Error during program sending packet with address:  0X200000", "Programming failed."},
-                Join({EraseAndQuery, {"program 1000 x142", "complete 302c", "program f00000 x5", "complete"}})},
-        // Each program-complete adds 1 to a drifting byte: three of them after the file's 0x7D.
-        Failure{"bytediffers",
-                {},
-                {"Device:  0X7FHex:  0X7D", "Failed verify at address:  0XF000D8"},
-                Join({EraseAndQuery, ProgramAll, {"get 1000 x1060", "get f00000 x5"}}),
-                {0xF000D8}},
-        // The range is compared all the same: its buffer still holds the record read before the load.
-        Failure{"readbackfailsthenbytediffers",
-                {{sim::FaultKind::BadCount, FirstRecordVerifyRead, 0}},
-                {"Error reading packet with address:  0XF00000", "Error reading device.", "Device:  0XE2Hex:  0XA5",
-                 "Failed verify at address:  0XF00000"},
-                Join({EraseAndQuery, ProgramAll, {"get 1000 x1060", "get f00000 x1"}})}),
-    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
-
-TEST(ProgramVerify, FailedQueryAfterTheEraseLeavesProgrammingAndVerifyAlone)
-{
-    const sim::SimModule module = sim::SimModule::TxModule();
-    FirmwareRun run = WithTxFirmware("erasequery", WithFaults(module, {{sim::FaultKind::WrongEcho, EraseReport + 1, 0}}));
-
-    EXPECT_EQ(RunLines({"-f", run.path, "-p"}, run.folder), Join({LoadLines(), {"Received incorrect command."}}));
-    sim::SimModule after = TakeModule(run.folder);
-    EXPECT_EQ(Runs(after.reportLog), Join({ReadBack, EraseAndQuery, ProgramAll, VerifyAll}));
-    EXPECT_EQ(after.memory, ProgrammedWith(module, TxFirmware()).memory);
+    sim::SimModule module = sim::SimModule::TxModule();
+    module.config.bytesPerPacket = bytesPerPacket;
+    return module;
 }
 
 // EEPROM-only: the query, the record in five reads, the user ID in one, then the record programmed.
 const int FirstRecordVerifyReadWithoutFlash = 2 + 5 + 1 + 5 + 1;
 
-TEST(ProgramVerify, FailedReadBackWithoutDifferenceEndsInTheClosingReport)
+std::vector<Failure> Failures()
 {
-    std::string folder = ModuleFolder(
-        "closing",
-        WithFaults(sim::SimModule::TxModule(), {{sim::FaultKind::BadCount, FirstRecordVerifyReadWithoutFlash + 2, 0}}));
-
-    EXPECT_EQ(RunLines({"-p"}, folder),
-              Join({{"Error reading packet with address:  0xf00074", "Error reading device."}, ClosingReport("0xf00000"),
-                    {ProgramFailure}}));
-    EXPECT_EQ(Runs(TakeModule(folder).reportLog),
-              Join({ReadBackWithoutFlash, ProgramRecord, {"get f00000 x3"}}));
+    using sim::FaultKind;
+    return {
+        // The write error closes the link: programming starts and finds it closed.
+        {"erasefails",
+         TxWith({{FaultKind::WriteError, EraseReport, 0}}),
+         true,
+         {"-p"},
+         FailedAfterTheLoad({"Write Failed.", "Erasing Device Failed.", "Erase Failed.", "Programming failed."}),
+         ReadBack},
+        {"programfails",
+         TxWith({{FaultKind::WriteError, FirstProgramPacket + 1, 0}}),
+         true,
+         {"-p"},
+         FailedAfterTheLoad(
+             {"Write Failed.", "Error during program sending packet with address:  0X103A", "Programming failed."}),
+         Join({ReadBack, EraseAndQuery, {"program 1000 x1"}})},
+        {"userIdprogramfails",
+         TxWith({{FaultKind::WriteError, FirstVerifyRead - 2, 0}}),
+         true,
+         {"-p"},
+         FailedAfterTheLoad(
+             {"Write Failed.", "Error during program sending packet with address:  0X200000", "Programming failed."}),
+         Join({ReadBack, EraseAndQuery, {"program 1000 x142", "complete 302c", "program f00000 x5", "complete"}})},
+        // Each program-complete adds 1 to a drifting byte: three of them after the file's 0x7D.
+        {"bytediffers",
+         TxWith({}, {0xF000D8}),
+         true,
+         {"-p"},
+         FailedAfterTheLoad({"Device:  0X7FHex:  0X7D", "Failed verify at address:  0XF000D8"}),
+         Join({ReadBack, EraseAndQuery, ProgramAll, {"get 1000 x1060", "get f00000 x5"}})},
+        // The range is compared all the same: its buffer still holds the record read before the load.
+        {"readbackfailsthenbytediffers",
+         TxWith({{FaultKind::BadCount, FirstRecordVerifyRead, 0}}),
+         true,
+         {"-p"},
+         FailedAfterTheLoad({"Error reading packet with address:  0XF00000", "Error reading device.",
+                             "Device:  0XE2Hex:  0XA5", "Failed verify at address:  0XF00000"}),
+         Join({ReadBack, EraseAndQuery, ProgramAll, {"get 1000 x1060", "get f00000 x1"}})},
+        {"readbackfailswithoutdifference",
+         TxWith({{FaultKind::BadCount, FirstRecordVerifyReadWithoutFlash + 2, 0}}),
+         false,
+         {"-p"},
+         Join({{"Error reading packet with address:  0xf00074", "Error reading device."}, ClosingReport("0xf00000"),
+               {ProgramFailure}}),
+         Join({ReadBackWithoutFlash, ProgramRecord, {"get f00000 x3"}})},
+        // The reply to the query after the erase is not looked at: the run goes on and succeeds.
+        {"queryaftertheerasefails",
+         TxWith({{FaultKind::WrongEcho, EraseReport + 1, 0}}),
+         true,
+         {"-p"},
+         Join({LoadLines(), {"Received incorrect command."}}),
+         Join({ReadBack, EraseAndQuery, ProgramAll, VerifyAll}),
+         Holds::TheFirmware},
+        // Only a record read back from the module in this run is programmed into it.
+        {"recordnotread",
+         TxWith({{FaultKind::BadCount, FirstEepromReadWithoutFlash, 0}}),
+         false,
+         {"-p", "-WE", "01C041"},
+         {"Error reading packet with address:  0xf00000", "Error reading device.", ProgramFailure},
+         {"query", "extended", "get f00000 x1", "get 200000 x1"},
+         Holds::ItsOwn},
+        {"firmwarewithoutunreadrecord",
+         TxWith({{FaultKind::BadCount, FirstEepromRead, 0}}),
+         true,
+         {"-p"},
+         Join({{"Error reading packet with address:  0xf00000", "Error reading device."}, FailedAfterTheLoad({})}),
+         {"query", "extended", "get 1000 x1060", "get f00000 x1", "get 200000 x1", "erase", "query",
+          "program 1000 x142", "complete 302c", "program 200000 x1", "complete", "get 1000 x1060", "get 200000 x1"},
+         Holds::TheFirmwareButItsOwnRecord},
+        // The query mapped nothing: no erase, which would only wipe the module.
+        {"nomap",
+         TxWith({{FaultKind::WrongEcho, 0, 0}}),
+         true,
+         {"-p"},
+         {"Received incorrect command.", "Unable to communicate the device.",
+          "Total Programmable Regions Reported by Device:  0",
+          "Detected segment change in hex file.  New Line Address is:  0xf00000",
+          "Detected segment change in hex file.  New Line Address is:  0x200000",
+          "No address within range in file:  {firmware}",
+          "Verify the correct firware image was specified and designed for your device.", ProgramFailure},
+         {"query"},
+         Holds::ItsOwn},
+        {"packetsizezero",
+         TxWithPacketSize(0),
+         false,
+         {"-p"},
+         {"Error, bad parameters provided to call of GetData().", "Error reading device.",
+          "Error, bad parameters provided to call of GetData().", "Error reading device.", ProgramFailure},
+         {"query", "extended"}},
+    };
 }
+
+class FailureTest : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(FailureTest, FailureIsReportedAndTheModuleHoldsWhatReachedIt)
+{
+    const Failure& c = GetParam();
+    FirmwareRun run = WithTxFirmware(c.name, c.module);
+    std::vector<std::string> args = c.args;
+    if (c.withFirmware)
+        args.insert(args.begin(), {"-f", run.path});
+    const std::string placeholder = "{firmware}";
+    Transcript expected = c.printed;
+    for (std::string& line : expected) {
+        const size_t at = line.find(placeholder);
+        if (at != std::string::npos)
+            line.replace(at, placeholder.size(), run.path);
+    }
+
+    EXPECT_EQ(RunLines(args, run.folder), expected);
+    sim::SimModule after = TakeModule(run.folder);
+    EXPECT_EQ(Runs(after.reportLog), c.sent);
+    sim::SimModule programmed = ProgrammedWith(c.module, TxFirmware());
+    switch (c.holds) {
+    case Holds::NotLookedAt: break;
+    case Holds::ItsOwn: EXPECT_EQ(after.memory, c.module.memory); break;
+    case Holds::TheFirmware: EXPECT_EQ(after.memory, programmed.memory); break;
+    case Holds::TheFirmwareButItsOwnRecord:
+        // Serial and label number kept: the record was never programmed.
+        programmed.memory[EepromRegion] = c.module.memory[EepromRegion];
+        EXPECT_EQ(after.memory, programmed.memory);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramVerify, FailureTest, ::testing::ValuesIn(Failures()),
+                         [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 struct WindowCase {
     uint32_t driftByte;
@@ -245,69 +333,6 @@ TEST(ProgramVerify, AllWindowBytesDriftingTogetherStillPass)
 
     EXPECT_EQ(OpeningLines(RunLines({"-p", "-v"}, folder)), Join({ProgressLines, {ProgramSuccess}}));
     EXPECT_EQ(Runs(TakeModule(folder).reportLog), Join({ReadBackWithoutFlash, ProgramRecord, VerifyRecord}));
-}
-
-// Only a record read back from the module in this run is programmed into it.
-TEST(ProgramVerify, RecordNotReadFromTheModuleIsNeverProgrammed)
-{
-    const sim::SimModule module = sim::SimModule::TxModule();
-    std::string folder =
-        ModuleFolder("eeunread", WithFaults(module, {{sim::FaultKind::BadCount, FirstEepromReadWithoutFlash, 0}}));
-
-    EXPECT_EQ(RunLines({"-p", "-WE", "01C041"}, folder),
-              (Transcript{"Error reading packet with address:  0xf00000", "Error reading device.", ProgramFailure}));
-    sim::SimModule after = TakeModule(folder);
-    EXPECT_EQ(Runs(after.reportLog), (Sent{"query", "extended", "get f00000 x1", "get 200000 x1"}));
-    EXPECT_EQ(after.memory, module.memory);
-}
-
-TEST(ProgramVerify, FirmwareIsProgrammedWithoutTheRecordWhenTheRecordWasNotRead)
-{
-    const sim::SimModule module = sim::SimModule::TxModule();
-    FirmwareRun run = WithTxFirmware("eeunreadfw", WithFaults(module, {{sim::FaultKind::BadCount, FirstEepromRead, 0}}));
-
-    EXPECT_EQ(RunLines({"-f", run.path, "-p"}, run.folder),
-              Join({{"Error reading packet with address:  0xf00000", "Error reading device."}, LoadLines(),
-                    {ProgramFailure}}));
-    sim::SimModule after = TakeModule(run.folder);
-    EXPECT_EQ(Runs(after.reportLog),
-              (Sent{"query", "extended", "get 1000 x1060", "get f00000 x1", "get 200000 x1", "erase", "query",
-                    "program 1000 x142", "complete 302c", "program 200000 x1", "complete", "get 1000 x1060",
-                    "get 200000 x1"}));
-    sim::SimModule expected = ProgrammedWith(module, TxFirmware());
-    expected.memory[EepromRegion] = module.memory[EepromRegion];  // serial and label number kept
-    EXPECT_EQ(after.memory, expected.memory);
-}
-
-TEST(ProgramVerify, NoEraseWhenTheQueryMappedNothing)
-{
-    const sim::SimModule module = sim::SimModule::TxModule();
-    FirmwareRun run = WithTxFirmware("nomap", WithFaults(module, {{sim::FaultKind::WrongEcho, 0, 0}}));
-
-    EXPECT_EQ(RunLines({"-f", run.path, "-p"}, run.folder),
-              (Transcript{"Received incorrect command.", "Unable to communicate the device.",
-                          "Total Programmable Regions Reported by Device:  0",
-                          "Detected segment change in hex file.  New Line Address is:  0xf00000",
-                          "Detected segment change in hex file.  New Line Address is:  0x200000",
-                          "No address within range in file:  " + run.path,
-                          "Verify the correct firware image was specified and designed for your device.",
-                          ProgramFailure}));
-    sim::SimModule after = TakeModule(run.folder);
-    EXPECT_EQ(Runs(after.reportLog), Sent{"query"});
-    EXPECT_EQ(after.memory, module.memory);
-}
-
-TEST(ProgramVerify, PacketSizeZeroReadsNothingAndProgramsNothing)
-{
-    sim::SimModule module = sim::SimModule::TxModule();
-    module.config.bytesPerPacket = 0;
-    std::string folder = ModuleFolder("packetzero", module);
-
-    EXPECT_EQ(RunLines({"-p"}, folder),
-              (Transcript{"Error, bad parameters provided to call of GetData().", "Error reading device.",
-                          "Error, bad parameters provided to call of GetData().", "Error reading device.",
-                          ProgramFailure}));
-    EXPECT_EQ(Runs(TakeModule(folder).reportLog), (Sent{"query", "extended"}));
 }
 
 // Family 2 holds two bytes per program address: HEX address 0x2000 is device address 0x1000.

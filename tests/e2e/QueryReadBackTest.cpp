@@ -8,6 +8,7 @@
 
 #include "ModuleRuns.h"
 #include "FaultRuns.h"
+#include "QueryFaults.h"
 
 using namespace moduleruns;
 using faultruns::Runs;
@@ -38,41 +39,13 @@ TEST(QueryReadBack, WholeRunReadsEveryRangeInTheOrderTheModuleListsThem)
               (Sent{"query", "extended", "get 200000 x1", "get f00000 x5", "get 1000 x1060"}));
 }
 
-TEST(QueryReadBack, OneFailedRangeAmongThreeLeavesTheOthersRead)
-{
-    std::string folder =
-        ModuleFolder("onefails", WithFaults(sim::SimModule::TxModule(), {{sim::FaultKind::BadCount, FirstEepromRead, 0}}));
-
-    EXPECT_EQ(RunLines({"-f"}, folder),
-              (Transcript{"Error reading packet with address:  0xf00000", "Error reading device.", NoFileName}));
-    EXPECT_EQ(Runs(TakeModule(folder).reportLog),
-              (Sent{"query", "extended", "get 1000 x1060", "get f00000 x1", "get 200000 x1"}));
-}
-
-TEST(QueryReadBack, ReadErrorClosesTheLinkAndEveryLaterRangeFails)
-{
-    std::string folder =
-        ModuleFolder("readerror", WithFaults(sim::SimModule::TxModule(), {{sim::FaultKind::ReadError, FirstProgramRead, 0}}));
-
-    EXPECT_EQ(RunLines({"-f"}, folder),
-              (Transcript{"Read Failed.", "Error reading packet with address:  0x1000", "Error reading device.",
-                          "Error reading device.", "Error reading device.", NoFileName}));
-    EXPECT_EQ(Runs(TakeModule(folder).reportLog), (Sent{"query", "extended", "get 1000 x1"}));
-}
-
-struct QueryFailure {
-    const char* name;
+struct ReadBackFault {
+    std::string name;
     sim::SimModule module;
+    std::vector<std::string> args;
     Transcript printed;
     Sent sent;
 };
-
-sim::SimModule OpenFails()
-{
-    sim::SimModule module = sim::SimModule::TxModule();
-    module.config.openFails = true;
-    return module;
-}
 
 sim::SimModule PacketSizeZero()
 {
@@ -84,44 +57,62 @@ sim::SimModule PacketSizeZero()
 sim::SimModule EndMarkerFirst()
 {
     sim::SimModule module = sim::SimModule::TxModule();
-    module.config.regions.insert(module.config.regions.begin(), sim::Region{0xFF, 0, 0});
+    module.config.regions.insert(module.config.regions.begin(), sim::Region{sim::RegionListEnd, 0, 0});
     module.ResetMemory();
     return module;
 }
 
-// A run whose arguments name no option: detection, opening, the query and read-back, closing.
-TEST(QueryReadBack, EachQueryFailurePrintsItsLinesAndTheRunEnds)
+// "no-option" names no option: detection, opening, the query and read-back, closing.
+std::vector<ReadBackFault> ReadBackFaults()
 {
     const sim::SimModule tx = sim::SimModule::TxModule();
-    const QueryFailure cases[] = {
-        {"openfails", OpenFails(), {"Unable to open device.", "Query not sent, device not connected."}, {}},
-        {"writeerror",
-         WithFaults(tx, {{sim::FaultKind::WriteError, 0, 0}}),
-         {"Write Failed.", "Unable to communicate the device."},
-         {}},
-        {"readerror",
-         WithFaults(tx, {{sim::FaultKind::ReadError, 0, 0}}),
-         {"Read Failed.", "Received incorrect command.", "Unable to communicate the device."},
-         {"query"}},
-        {"wrongecho",
-         WithFaults(tx, {{sim::FaultKind::WrongEcho, 0, 5}}),
-         {"Received incorrect command.", "Unable to communicate the device."},
-         {"query"}},
+    std::vector<ReadBackFault> cases;
+    for (const testsupport::QueryFault& fault : testsupport::QueryFaults())
+        cases.push_back({fault.name, fault.On(tx), {"no-option"}, fault.printed, fault.sent});
+    const std::vector<ReadBackFault> readFaults = {
         {"extendedfails",
          WithFaults(tx, {{sim::FaultKind::WriteError, 1, 0}}),
+         {"no-option"},
          {"Write Failed.", "Error reading device.", "Error reading device."},
          {"query"}},
         {"packetzero",
          PacketSizeZero(),
+         {"no-option"},
          {"Error, bad parameters provided to call of GetData().", "Error reading device.",
           "Error, bad parameters provided to call of GetData().", "Error reading device."},
          {"query", "extended"}},
-        {"endmarkerfirst", EndMarkerFirst(), {}, {"query", "extended"}},
+        {"endmarkerfirst", EndMarkerFirst(), {"no-option"}, {}, {"query", "extended"}},
+        // "-f" reads program memory too.
+        {"onerangefails",
+         WithFaults(tx, {{sim::FaultKind::BadCount, FirstEepromRead, 0}}),
+         {"-f"},
+         {"Error reading packet with address:  0xf00000", "Error reading device.", NoFileName},
+         {"query", "extended", "get 1000 x1060", "get f00000 x1", "get 200000 x1"}},
+        // The read error closes the link: every later range fails without a link line.
+        {"readerrorclosesthelink",
+         WithFaults(tx, {{sim::FaultKind::ReadError, FirstProgramRead, 0}}),
+         {"-f"},
+         {"Read Failed.", "Error reading packet with address:  0x1000", "Error reading device.",
+          "Error reading device.", "Error reading device.", NoFileName},
+         {"query", "extended", "get 1000 x1"}},
+        // The default record stands in: no generation letter, so Vorlin; the user ID still tells the kind.
+        {"unreadrecord",
+         WithFaults(tx, {{sim::FaultKind::BadCount, FirstEepromReadWithoutFlash, 0}}),
+         {"-i"},
+         {"Error reading packet with address:  0xf00000", "Error reading device.", "Vorlin       Lock Status:  OPEN",
+          "EEPROM Data Not Available.", "TX Module detected.", "User ID is:      01.03.00.03"},
+         {"query", "extended", "get f00000 x1", "get 200000 x1"}},
     };
-    for (const QueryFailure& c : cases) {
+    cases.insert(cases.end(), readFaults.begin(), readFaults.end());
+    return cases;
+}
+
+TEST(QueryReadBack, EachFaultPrintsItsLinesReadsWhatItCanAndLeavesTheModuleAlone)
+{
+    for (const ReadBackFault& c : ReadBackFaults()) {
         SCOPED_TRACE(c.name);
         std::string folder = ModuleFolder(c.name, c.module);
-        EXPECT_EQ(RunLines({"no-option"}, folder), c.printed);
+        EXPECT_EQ(RunLines(c.args, folder), c.printed);
         sim::SimModule after = TakeModule(folder);
         EXPECT_EQ(Runs(after.reportLog), c.sent);
         EXPECT_EQ(after.memory, c.module.memory);
@@ -134,19 +125,6 @@ TEST(QueryReadBack, EepromOnlyRunLeavesProgramMemoryUnread)
 
     EXPECT_EQ(RunLines({"no-option"}, folder), Transcript{});
     EXPECT_EQ(Runs(TakeModule(folder).reportLog), (Sent{"query", "extended", "get f00000 x5", "get 200000 x1"}));
-}
-
-TEST(QueryReadBack, UnreadRecordShowsAsNotAvailableAndTheUserIdStillTellsTheKind)
-{
-    std::string folder = ModuleFolder(
-        "unreadrecord",
-        WithFaults(sim::SimModule::TxModule(), {{sim::FaultKind::BadCount, FirstEepromReadWithoutFlash, 0}}));
-
-    // The default record stands in: no generation letter, so Vorlin.
-    EXPECT_EQ(RunLines({"-i"}, folder),
-              (Transcript{"Error reading packet with address:  0xf00000", "Error reading device.",
-                          "Vorlin       Lock Status:  OPEN", "EEPROM Data Not Available.", "TX Module detected.",
-                          "User ID is:      01.03.00.03"}));
 }
 
 }  // namespace

@@ -81,14 +81,15 @@ TEST(RunFrame, ArgumentsThatNameNoOptionOnlyReadTheModule)
     EXPECT_EQ(after.memory, module.memory);
     // Queried and read back; "-F" is not "-f", so program memory (from 0x1000) is not read.
     ASSERT_FALSE(after.reportLog.empty());
-    EXPECT_EQ(after.reportLog.front()[1], sim::CmdQuery);
+    EXPECT_EQ(sim::ReportCommand(after.reportLog.front()), sim::CmdQuery);
     bool recordRead = false;
     for (const sim::Report& report : after.reportLog) {
-        EXPECT_TRUE(report[1] == sim::CmdQuery || report[1] == sim::CmdGetData || report[1] == 12)
-            << "command " << int(report[1]);
-        const uint32_t address = report[2] | report[3] << 8 | report[4] << 16 | uint32_t{report[5]} << 24;
-        EXPECT_FALSE(report[1] == sim::CmdGetData && address < 0x10000) << "program memory read at " << address;
-        recordRead = recordRead || (report[1] == sim::CmdGetData && address == 0xF00000);
+        const uint8_t command = sim::ReportCommand(report);
+        EXPECT_TRUE(command == sim::CmdQuery || command == sim::CmdGetData || command == sim::CmdExtendedQuery)
+            << sim::CommandName(command);
+        const uint32_t address = sim::ReportAddress(report);
+        EXPECT_FALSE(command == sim::CmdGetData && address < 0x10000) << "program memory read at " << address;
+        recordRead = recordRead || (command == sim::CmdGetData && address == 0xF00000);
     }
     EXPECT_TRUE(recordRead);
 }

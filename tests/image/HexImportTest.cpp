@@ -162,8 +162,11 @@ const ImportCase importCases[] = {
     {"OtherTypesWithGoodChecksumIgnored",
      hexLine("0400000300001000") + "\n" + hexLine("0400000500001000") + "\n" + hexLine("01001006AA") + "\n" +
          data10 + "\n" + endRecord + "\n",
-     ImportSuccess, imported, true, data10Stored},
+     ImportSuccess, imported, true, {{0x00, 0xFF}, {0x02, 0xFF}, {0x10, 0x11}, {0x13, 0x44}}},
     {"LineOfTenCharacters", ":00000001F\n" + endRecord + "\n", ImportHexFileError, "", false, {}},
+    // An end record whose one-character checksum field reads right: the length alone refuses it.
+    {"LineOfTenCharactersWithPassingChecksum", data10 + "\n:00FF00010\n" + endRecord + "\n", ImportHexFileError, "",
+     false, data10Stored},
     {"LineOfColonOnly", ":\n", ImportHexFileError, "", false, {}},
     {"LineWithoutStartCode", ";00000001FF\n", ImportHexFileError, "", false, {}},
     {"DataShorterThanChecksumNeeds", ":10000000001122\n", ImportHexFileError, "", false, {}},
@@ -243,10 +246,10 @@ TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing) {
     HexImportMap map;
     HexImporter importer;
     importer.endRecordSeen = true;
-    CoutCapture capture;
+    testsupport::OutputCapture capture;
     EXPECT_EQ(importer.ImportHexFile((folder.path / "absent.hex").string(), &map.image, &map.device),
               ImportCouldNotOpenFile);
-    EXPECT_EQ(capture.text.str(), "");
+    EXPECT_EQ(capture.Text(), "");
     EXPECT_FALSE(importer.endRecordSeen);
 }
 
@@ -334,7 +337,7 @@ TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress) {
     Device device(&image);
     device.programBytesPerAddress = 2;
     HexImporter importer;
-    CoutCapture capture;
+    testsupport::OutputCapture capture;
     ASSERT_EQ(importer.ImportHexFile(file, &image, &device), ImportSuccess);
     const unsigned char* buffer = image.ranges.front().buffer.get();
     const std::vector<unsigned char> expected{0xFF, 0x11, 0x22, 0x33, 0x44, 0xFF};
@@ -348,12 +351,12 @@ TEST(HexImport, SegmentLineFollowsStreamSettings) {
     const std::string file =
         folder.write("image.hex", hexLine("020000040002") + "\n" + hexLine("020000040000") + "\n" + endRecord + "\n");
     HexImportMap map;
-    CoutCapture capture;
+    testsupport::OutputCapture capture;
     std::cout << std::uppercase;
     HexImporter importer;
     EXPECT_EQ(importer.ImportHexFile(file, &map.image, &map.device), ImportNoAddressInRange);
     std::cout << 255 << std::endl;
-    EXPECT_EQ(capture.text.str(), segmentLine("0X20000") + segmentLine("0") + "0XFF\n");
+    EXPECT_EQ(capture.Text(), segmentLine("0X20000") + segmentLine("0") + "0XFF\n");
 }
 
 }  // namespace

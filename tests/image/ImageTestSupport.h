@@ -8,13 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "Device.h"
 #include "DeviceData.h"
 #include "ImportExportHex.h"
+#include "OutputCapture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OLM_UNDER_ASAN 1
@@ -68,23 +67,6 @@ public:
     }
 };
 
-// Collects what std::cout receives; puts back its buffer and its formatting, which
-// the importer leaves switched to hexadecimal on purpose.
-class CoutCapture {
-public:
-    std::ostringstream text;
-
-    CoutCapture() : savedBuffer(std::cout.rdbuf(text.rdbuf())), savedFlags(std::cout.flags()) {}
-    ~CoutCapture() {
-        std::cout.rdbuf(savedBuffer);
-        std::cout.flags(savedFlags);
-    }
-
-private:
-    std::streambuf* savedBuffer;
-    std::ios::fmtflags savedFlags;
-};
-
 // One import with what it printed.
 struct ImportRun {
     ImportResult result;
@@ -93,9 +75,9 @@ struct ImportRun {
 
 inline ImportRun ImportCapturingOutput(HexImporter& importer, const std::string& file, DeviceData* image,
                                        Device* device) {
-    CoutCapture capture;
+    testsupport::OutputCapture capture;
     const ImportResult result = importer.ImportHexFile(file, image, device);
-    return {result, capture.text.str()};
+    return {result, capture.Text()};
 }
 
 #endif

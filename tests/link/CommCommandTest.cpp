@@ -18,23 +18,23 @@ Comm::ExtendedQueryInfo extendedInfo;
 
 std::vector<Command> Commands() {
     return {
-        {"Erase", [](Comm& c) { return c.Erase(); }, MakeReport(Comm::CmdErase), {},
+        {"Erase", [](Comm& c) { return c.Erase(); }, MakeReport(sim::CmdErase), {},
          {"Write Failed.", "Erasing Device Failed."}, {"Device not connected."}},
         {"Lock", [](Comm& c) { return c.LockUnlockConfig(true); },
-         MakeReport(Comm::CmdLockUnlockConfig, 1), {"Locking Config Bits..."},
+         MakeReport(sim::CmdLockUnlockConfig, 1), {"Locking Config Bits..."},
          {"Locking Config Bits...", "Write Failed.", "Unseccessfully send unlock command."},
          {"Device not connected."}},
         {"Unlock", [](Comm& c) { return c.LockUnlockConfig(false); },
-         MakeReport(Comm::CmdLockUnlockConfig, 0), {"Unlocking Config Bits..."},
+         MakeReport(sim::CmdLockUnlockConfig, 0), {"Unlocking Config Bits..."},
          {"Unlocking Config Bits...", "Write Failed.", "Unseccessfully send unlock command."},
          {"Device not connected."}},
-        {"SignFlash", [](Comm& c) { return c.SignFlash(); }, MakeReport(Comm::CmdSignFlash),
+        {"SignFlash", [](Comm& c) { return c.SignFlash(); }, MakeReport(sim::CmdSignFlash),
          {"Sending Application Boot command..."}, {"Sending Application Boot command...", "Write Failed."},
          {"Sending Application Boot command..."}},
-        {"Query", [](Comm& c) { return c.ReadBootloaderInfo(&bootInfo); }, MakeReport(Comm::CmdQuery), {},
+        {"Query", [](Comm& c) { return c.ReadBootloaderInfo(&bootInfo); }, MakeReport(sim::CmdQuery), {},
          {"Write Failed."}, {}},
         {"ExtendedQuery", [](Comm& c) { return c.ReadExtendedQueryInfo(&extendedInfo); },
-         MakeReport(Comm::CmdExtendedQuery), {}, {"Write Failed."}, {}},
+         MakeReport(sim::CmdExtendedQuery), {}, {"Write Failed."}, {}},
     };
 }
 
@@ -59,7 +59,7 @@ TEST_F(LinkTest, ResetSendsItsCodeAfterItsLine) {
     Connect();
     comm.Reset();
     ASSERT_EQ(module.reportLog.size(), 1u);
-    EXPECT_EQ(module.reportLog[0], MakeReport(Comm::CmdReset));
+    EXPECT_EQ(module.reportLog[0], MakeReport(sim::CmdReset));
     EXPECT_EQ(Printed(), Lines{"Sending Reset Command..."});
 }
 

@@ -5,7 +5,7 @@ namespace {
 
 using Reports = std::vector<sim::Report>;
 
-sim::Report Request(uint32_t address, uint8_t size) { return MakeReport(Comm::CmdGetData, address, size); }
+sim::Report Request(uint32_t address, uint8_t size) { return MakeReport(sim::CmdGetData, address, size); }
 
 }  // namespace
 

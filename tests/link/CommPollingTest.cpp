@@ -6,7 +6,7 @@ TEST_F(LinkTest, WriteThatNeverCompletesTimesOutAndClosesTheLink) {
     AddFault(sim::FaultKind::WriteZero, 0, -1);
     Connect();
     ShortPollBound();
-    sim::Report report = MakeReport(Comm::CmdErase);
+    sim::Report report = MakeReport(sim::CmdErase);
 
     EXPECT_EQ(comm.SendPacket(report.data(), Comm::PacketSize), Comm::TimedOut);
     EXPECT_EQ(Printed(), Lines{});
@@ -63,8 +63,8 @@ TEST_F(LinkTest, WriteThatTakesAWhileReachesTheDeviceOnce) {
     EXPECT_EQ(comm.Erase(), Comm::Success);
     Comm::BootInfo info{};
     EXPECT_EQ(comm.ReadBootloaderInfo(&info), Comm::Success);
-    EXPECT_EQ(info.command, Comm::CmdQuery);
-    EXPECT_EQ(module.reportLog, (std::vector<sim::Report>{MakeReport(Comm::CmdErase), MakeReport(Comm::CmdQuery)}));
+    EXPECT_EQ(info.command, sim::CmdQuery);
+    EXPECT_EQ(module.reportLog, (std::vector<sim::Report>{MakeReport(sim::CmdErase), MakeReport(sim::CmdQuery)}));
     EXPECT_EQ(Printed(), Lines{});
 }
 

@@ -10,7 +10,7 @@ TEST_F(LinkTest, QueryReplyIsReadAsTheDeviceSentIt) {
     std::memset(&info, 0x5A, sizeof info);
 
     EXPECT_EQ(comm.ReadBootloaderInfo(&info), Comm::Success);
-    EXPECT_EQ(info.command, Comm::CmdQuery);
+    EXPECT_EQ(info.command, sim::CmdQuery);
     EXPECT_EQ(info.bytesPerPacket, 48);
     EXPECT_EQ(info.deviceFamily, 3);
     const sim::Region expected[] = {{1, 0x001000, 0xF000}, {2, 0xF00000, 256}, {4, 0x200000, 8}};
@@ -35,7 +35,7 @@ TEST_F(LinkTest, ExtendedQueryNeedsOnlyItsEcho) {
     Comm::ExtendedQueryInfo info;
     std::memset(&info, 0x5A, sizeof info);
     EXPECT_EQ(comm.ReadExtendedQueryInfo(&info), Comm::Success);
-    EXPECT_EQ(info.command, Comm::CmdExtendedQuery);
+    EXPECT_EQ(info.command, sim::CmdExtendedQuery);
     EXPECT_EQ(Printed(), Lines{});
 }
 
@@ -61,15 +61,15 @@ const QueryFault queryFaults[] = {
 
 TEST_F(LinkTest, QueryReadersReportAFaultyExchange) {
     for (const QueryFault& fault : queryFaults) {
-        for (uint8_t code : {Comm::CmdQuery, Comm::CmdExtendedQuery}) {
-            SCOPED_TRACE(std::string(fault.name) + (code == Comm::CmdQuery ? " / query" : " / extended query"));
+        for (uint8_t code : {sim::CmdQuery, sim::CmdExtendedQuery}) {
+            SCOPED_TRACE(std::string(fault.name) + (code == sim::CmdQuery ? " / query" : " / extended query"));
             module.config.faults = {{fault.kind, 0, fault.value}};
             module.reportLog.clear();
             ClearOutput();
             Connect();
             Comm::BootInfo info{};
             Comm::ExtendedQueryInfo extended{};
-            const int result = code == Comm::CmdQuery ? comm.ReadBootloaderInfo(&info)
+            const int result = code == sim::CmdQuery ? comm.ReadBootloaderInfo(&info)
                                                       : comm.ReadExtendedQueryInfo(&extended);
             EXPECT_EQ(result, fault.result);
             EXPECT_EQ(Printed(), fault.lines);
@@ -81,7 +81,7 @@ TEST_F(LinkTest, QueryReadersReportAFaultyExchange) {
 }
 
 TEST_F(LinkTest, QueryAfterAWrongEchoWorks) {
-    AddFault(sim::FaultKind::WrongEcho, 0, Comm::CmdExtendedQuery);
+    AddFault(sim::FaultKind::WrongEcho, 0, sim::CmdExtendedQuery);
     Connect();
     Comm::BootInfo info{};
     EXPECT_EQ(comm.ReadBootloaderInfo(&info), Comm::IncorrectCommand);

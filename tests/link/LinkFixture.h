@@ -7,29 +7,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Comm.h"
+#include "OutputCapture.h"
 #include "SimModule.h"
 
-// A report as the device receives it: report ID 0, command, little-endian
-// address, size, and `tail` as the last bytes of the data area.
-inline sim::Report MakeReport(uint8_t command, uint32_t address = 0, uint8_t size = 0,
-                              const std::vector<uint8_t>& tail = {}) {
-    sim::Report report{};
-    report[1] = command;
-    for (int i = 0; i < 4; ++i) {
-        report[2 + i] = static_cast<uint8_t>(address >> (8 * i));
-    }
-    report[6] = size;
-    for (size_t k = 0; k < tail.size(); ++k) {
-        report[report.size() - tail.size() + k] = tail[k];
-    }
-    return report;
-}
+using sim::MakeReport;
 
 class LinkTest : public ::testing::Test {
 protected:
@@ -38,8 +23,6 @@ protected:
 
     void SetUp() override {
         sim::AttachedModule() = &module;
-        savedBuffer = std::cout.rdbuf(captured.rdbuf());
-        savedFlags = std::cout.flags();
         savedBound = Comm::pollBound;
         // Long enough never to cut a transfer short, short enough that a fault found here cannot hang the run.
         Comm::pollBound = std::chrono::seconds(5);
@@ -48,8 +31,6 @@ protected:
     void TearDown() override {
         comm.close();
         Comm::pollBound = savedBound;
-        std::cout.flags(savedFlags);
-        std::cout.rdbuf(savedBuffer);
         sim::AttachedModule() = nullptr;
     }
 
@@ -64,21 +45,12 @@ protected:
 
     void AddFault(sim::FaultKind kind, int index, int value = 0) { module.config.faults.push_back({kind, index, value}); }
 
-    std::vector<std::string> Printed() const {
-        std::vector<std::string> lines;
-        std::istringstream in(captured.str());
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> Printed() const { return output.Lines(); }
 
-    void ClearOutput() { captured.str(""); }
+    void ClearOutput() { output.Clear(); }
 
 private:
-    std::ostringstream captured;
-    std::streambuf* savedBuffer = nullptr;
-    std::ios_base::fmtflags savedFlags{};
+    testsupport::OutputCapture output;
     std::chrono::steady_clock::duration savedBound{};
 };
 

@@ -1,5 +1,5 @@
-#include "CoutCapture.h"
 #include "EepromData.h"
+#include "OutputCapture.h"
 #include "UserIdData.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ TEST(EepromModeName, AcceptsOnlyExactNamesThisModuleMayRun) {
     for (const Case& c : cases) {
         EepromData ee;
         ee.eeValid = c.eeValid;
-        CoutCapture out;
+        testsupport::OutputCapture out;
         EXPECT_EQ(ee.CheckModeName(c.name, c.txModule), c.accepted)
             << "'" << c.name << "' valid " << c.eeValid << " tx " << c.txModule;
         EXPECT_EQ(out.Text(), "");
@@ -126,7 +126,7 @@ TEST(EepromInformation, ModeLineOnEachKindOfModule) {
         for (const Case& c : cases) {
             EepromData ee = ValidRecord();
             ee.eeImage[EE_MODE] = c.code;
-            CoutCapture out;
+            testsupport::OutputCapture out;
             ee.DumpInformation(txModule);
             Lines lines = out.Lines();
             ASSERT_EQ(lines.size(), 4u);
@@ -173,7 +173,7 @@ TEST(EepromInformation, PrintsTheDecodedValuesAsTheyStand) {
         ee.riReadClockStretchOff = c.flags[3];
         ee.cecOff = c.flags[4];
         ee.scdcOff = c.flags[5];
-        CoutCapture out;
+        testsupport::OutputCapture out;
         ee.DumpInformation(c.txModule);
         EXPECT_EQ(out.Lines(), c.lines) << c.what;
         EXPECT_EQ(std::cout.flags(), std::ios_base::dec | std::ios_base::skipws) << c.what;
@@ -184,7 +184,7 @@ TEST(EepromInformation, PrintsTheDecodedValuesAsTheyStand) {
 TEST(EepromInformation, NotValidImageGivesOneLine) {
     EepromData ee = ValidRecord();
     ee.eeValid = false;
-    CoutCapture out;
+    testsupport::OutputCapture out;
     ee.DumpInformation(true);
     EXPECT_EQ(out.Text(), "EEPROM Data Not Available.\n");
 }
@@ -193,7 +193,7 @@ TEST(EepromDump, PrintsTheWholeRecordInEighteenLines) {
     EepromData ee;
     ee.eeValid = true;
     ee.eeImage[0x0B] = 0x0A;
-    CoutCapture out;
+    testsupport::OutputCapture out;
     ee.DumpEeprom();
     EXPECT_EQ(out.Text(),
               "Starting EEPROM dump.\n"
@@ -218,7 +218,7 @@ TEST(EepromDump, PrintsTheWholeRecordInEighteenLines) {
 
 TEST(EepromDump, NotValidImageGivesOneLineAndKeepsTheFormatting) {
     EepromData ee;
-    CoutCapture out;
+    testsupport::OutputCapture out;
     std::cout << std::oct << std::showbase << std::left << std::setfill('*');
     const std::ios_base::fmtflags before = std::cout.flags();
     ee.DumpEeprom();
@@ -230,7 +230,7 @@ TEST(EepromDump, NotValidImageGivesOneLineAndKeepsTheFormatting) {
 TEST(EepromDump, LeavesUpperCaseZeroFilledHexOnTheStream) {
     EepromData ee;
     ee.eeValid = true;
-    CoutCapture out;
+    testsupport::OutputCapture out;
     // Settings opposite to the dump's, so that each one it makes shows afterwards.
     std::cout << std::nouppercase << std::showbase << std::dec << std::left << std::setfill('*');
     ee.DumpEeprom();

@@ -1,4 +1,4 @@
-#include "CoutCapture.h"
+#include "OutputCapture.h"
 #include "UserIdData.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ TEST(UserId, PacksLocationsAndTellsTheKind) {
         EXPECT_EQ(Bytes(id), c.userId) << what;
         EXPECT_EQ(id.ChkXmtMode(), c.kind == Tx) << what;
         EXPECT_EQ(id.ChkRcvMode(), c.kind == Rx) << what;
-        CoutCapture out;
+        testsupport::OutputCapture out;
         id.DumpUserId();
         EXPECT_EQ(out.Lines(), c.lines);
     }
@@ -78,7 +78,7 @@ TEST(UserId, NotValidPacksNothingAndTellsNoKind) {
         EXPECT_FALSE(id.ChkXmtMode());
         EXPECT_FALSE(id.ChkRcvMode());
 
-        CoutCapture out;
+        testsupport::OutputCapture out;
         std::cout << std::oct << std::showbase << std::left << std::setfill('*');
         const std::ios_base::fmtflags before = std::cout.flags();
         id.DumpUserId();
@@ -110,7 +110,7 @@ TEST(UserIdText, SetsItsByteFormatAndLeavesItOnTheStream) {
 
 TEST(UserIdText, DumpLeavesUpperCaseHexOnStandardOutput) {
     UserIdData id = ReadUserId({0, 1, 0, 3, 0, 0, 0, 3});
-    CoutCapture out;
+    testsupport::OutputCapture out;
     id.DumpUserId();
     std::cout << std::showbase << 8064 << std::endl;
     ASSERT_EQ(out.Lines().size(), 3u);

@@ -45,6 +45,24 @@ TEST_F(SimHidTest, EnumerationAndOpeningFollowTheModule)
     EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
 }
 
+TEST_F(SimHidTest, ModuleCountsTheHandlesOpenedOnItAndNotYetClosed)
+{
+    hid_device* first = hid_open(Vendor, Product, nullptr);
+    hid_device* second = hid_open(Vendor, Product, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(module.openHandles, 2);
+    hid_close(first);
+    EXPECT_EQ(module.openHandles, 1);
+    module.config.openFails = true;
+    EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
+    EXPECT_EQ(module.openHandles, 1);
+    hid_close(second);
+    EXPECT_EQ(module.openHandles, 0);
+    hid_close(nullptr);
+    EXPECT_EQ(module.openHandles, 0);
+}
+
 TEST_F(SimHidTest, AnOpenHandleCarriesReportsBothWays)
 {
     hid_device* dev = hid_open(Vendor, Product, nullptr);
@@ -58,7 +76,7 @@ TEST_F(SimHidTest, AnOpenHandleCarriesReportsBothWays)
     EXPECT_EQ(answer[0], 2);
     EXPECT_EQ(answer[1], 58);
     ASSERT_EQ(module.reportLog.size(), 1u);
-    EXPECT_EQ(module.reportLog[0][1], 2);
+    EXPECT_EQ(sim::ReportCommand(module.reportLog[0]), sim::CmdQuery);
 
     // A module taken away under an open handle answers errors.
     sim::AttachedModule() = nullptr;

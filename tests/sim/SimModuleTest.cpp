@@ -7,30 +7,16 @@
 
 namespace {
 
-using sim::Fault;
-using sim::FaultKind;
-using sim::SimModule;
+using namespace sim;
 
 const uint32_t ProgramStart = 0x001000;
 const uint32_t EepromStart = 0xF00000;
 const uint32_t UserIdStart = 0x200000;
 
-sim::Report Command(uint8_t command, uint32_t address = 0, uint8_t size = 0)
-{
-    sim::Report report{};
-    report[1] = command;
-    for (int k = 0; k < 4; ++k)
-        report[2 + k] = static_cast<uint8_t>(address >> (8 * k));
-    report[6] = size;
-    return report;
-}
-
 // A program report with `data` right-aligned, as the link builds it.
 sim::Report ProgramReport(uint32_t address, const std::vector<uint8_t>& data)
 {
-    sim::Report report = Command(5, address, static_cast<uint8_t>(data.size()));
-    std::memcpy(report.data() + report.size() - data.size(), data.data(), data.size());
-    return report;
+    return MakeReport(CmdProgram, address, static_cast<uint8_t>(data.size()), data);
 }
 
 int Send(SimModule& module, const sim::Report& report)
@@ -52,7 +38,7 @@ Answer Receive(SimModule& module)
 
 Answer ReadData(SimModule& module, uint32_t address, uint8_t size)
 {
-    EXPECT_GT(Send(module, Command(7, address, size)), 0);
+    EXPECT_GT(Send(module, MakeReport(CmdGetData, address, size)), 0);
     return Receive(module);
 }
 
@@ -121,7 +107,7 @@ TEST(SimModuleMemory, FlashOnlyClearsBitsEraseRestoresItEepromTakesBytesAsGiven)
 {
     SimModule m = SimModule::TxModule();
     std::vector<uint8_t> eeBefore = m.memory[1];
-    ASSERT_GT(Send(m, Command(4)), 0);
+    ASSERT_GT(Send(m, MakeReport(CmdErase)), 0);
     EXPECT_EQ(m.memory[0], std::vector<uint8_t>(0xF000, 0xFF));
     EXPECT_EQ(m.memory[2], std::vector<uint8_t>(8, 0xFF));
     EXPECT_EQ(m.memory[1], eeBefore);
@@ -141,12 +127,12 @@ TEST(SimModuleMemory, FlashOnlyClearsBitsEraseRestoresItEepromTakesBytesAsGiven)
     EXPECT_EQ(m.memory[1][7], 0x00);
 
     // The data are the last bytes of the report, not the first of the data area.
-    sim::Report misplaced = Command(5, ProgramStart, 1);
+    sim::Report misplaced = MakeReport(CmdProgram, ProgramStart, 1);
     misplaced[7] = 0x00;
     misplaced[64] = 0xFF;
     Send(m, misplaced);
     EXPECT_EQ(m.memory[0][0], 0xFF);
-    ASSERT_GT(Send(m, Command(4)), 0);
+    ASSERT_GT(Send(m, MakeReport(CmdErase)), 0);
     EXPECT_EQ(m.memory[0][0x10], 0xFF);
     EXPECT_EQ(m.memory[1][5], 0x12);
 }
@@ -187,7 +173,7 @@ TEST(SimModuleAnswers, ReadDataRightAlignsTheCountAskedAndFillsOutsideWithFF)
 TEST(SimModuleAnswers, QueryListsRegionsThenEndMarker)
 {
     SimModule m = SimModule::TxModule();
-    ASSERT_GT(Send(m, Command(2)), 0);
+    ASSERT_GT(Send(m, MakeReport(CmdQuery)), 0);
     Answer a = Receive(m);
     ASSERT_EQ(a.result, 64);
     const uint8_t head[] = {2, 58, 1, 1, 0x00, 0x10, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00,
@@ -198,22 +184,23 @@ TEST(SimModuleAnswers, QueryListsRegionsThenEndMarker)
         EXPECT_EQ(a.bytes[i], 0) << i;
     EXPECT_EQ(a.bytes[57], 0xA5);
 
-    m.config.regions.assign(6, sim::Region{3, 0x300000, 4});
-    Send(m, Command(2));
+    m.config.regions.assign(6, sim::Region{sim::RegionConfig, 0x300000, 4});
+    Send(m, MakeReport(CmdQuery));
     a = Receive(m);
-    EXPECT_EQ(a.bytes[3 + 45], 3);  // sixth record, no end marker
+    EXPECT_EQ(a.bytes[3 + 45], sim::RegionConfig);  // sixth record, no end marker
     EXPECT_EQ(a.bytes[57], 0xA5);
 
-    Send(m, Command(12));
+    Send(m, MakeReport(CmdExtendedQuery));
     a = Receive(m);
     EXPECT_EQ(a.result, 64);
-    EXPECT_EQ(a.bytes[0], 12);
-    for (uint8_t command : {3, 4, 5, 6, 8, 9, 0x42}) {
-        EXPECT_GT(Send(m, Command(command)), 0);
+    EXPECT_EQ(a.bytes[0], CmdExtendedQuery);
+    for (uint8_t command : {CmdLockUnlockConfig, CmdErase, CmdProgram, CmdProgramComplete, CmdReset, CmdSignFlash,
+                            uint8_t{0x42}}) {
+        EXPECT_GT(Send(m, MakeReport(command)), 0);
         EXPECT_EQ(Receive(m).result, 0) << int(command);
     }
     EXPECT_EQ(m.reportLog.size(), 10u);
-    EXPECT_EQ(m.reportLog[2][1], 12);
+    EXPECT_EQ(sim::ReportCommand(m.reportLog[2]), CmdExtendedQuery);
 }
 
 TEST(SimModuleMemory, StuckBytesKeepTheirValueAndDriftBytesCountProgramCompletes)
@@ -223,7 +210,7 @@ TEST(SimModuleMemory, StuckBytesKeepTheirValueAndDriftBytesCountProgramCompletes
     m.config.driftBytes = {EepromStart + 3};
     uint8_t stuckProgram = m.memory[0][1];
     uint8_t drifting = m.memory[1][3];
-    Send(m, Command(4));
+    Send(m, MakeReport(CmdErase));
     EXPECT_EQ(m.memory[0][0], 0xFF);
     EXPECT_EQ(m.memory[0][1], stuckProgram);
     Send(m, ProgramReport(ProgramStart, {0x00, 0x00, 0x00}));
@@ -232,8 +219,8 @@ TEST(SimModuleMemory, StuckBytesKeepTheirValueAndDriftBytesCountProgramCompletes
     EXPECT_EQ(m.memory[0][2], 0x00);
     EXPECT_EQ(m.memory[1][2], SimModule::TxModule().memory[1][2]);
     EXPECT_EQ(m.memory[1][3], drifting);
-    Send(m, Command(6));
-    Send(m, Command(6));
+    Send(m, MakeReport(CmdProgramComplete));
+    Send(m, MakeReport(CmdProgramComplete));
     EXPECT_EQ(m.memory[1][3], static_cast<uint8_t>(drifting + 2));
 }
 
@@ -261,12 +248,12 @@ TEST(SimModuleFaults, EachFaultFiresAtItsIndexOnly)
         SimModule m = SimModule::TxModule();
         m.config.faults = {{c.kind, 2, c.value}};
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(Send(m, Command(2)), 65);
+            EXPECT_EQ(Send(m, MakeReport(CmdQuery)), 65);
             Answer a = Receive(m);
             EXPECT_EQ(a.result, 64);
             EXPECT_EQ(a.bytes[0], 2);
         }
-        EXPECT_EQ(Send(m, Command(2)), c.writeResult);
+        EXPECT_EQ(Send(m, MakeReport(CmdQuery)), c.writeResult);
         Answer a = Receive(m);
         EXPECT_EQ(a.result, c.readResult);
         if (c.echo >= 0) {
@@ -278,7 +265,7 @@ TEST(SimModuleFaults, EachFaultFiresAtItsIndexOnly)
             continue;
         }
         EXPECT_EQ(m.reportLog.size(), 3u);
-        EXPECT_EQ(Send(m, Command(2)), 65);
+        EXPECT_EQ(Send(m, MakeReport(CmdQuery)), 65);
         a = Receive(m);
         EXPECT_EQ(a.result, 64);
         EXPECT_EQ(a.bytes[0], 2);
@@ -306,20 +293,20 @@ TEST(SimModuleFaults, WriteZeroHoldsTheReportBackThenTakesItOnce)
 {
     SimModule m = SimModule::TxModule();
     m.config.faults = {{FaultKind::WriteZero, 1, 3}};
-    sim::Report erase = Command(4);
+    sim::Report erase = MakeReport(CmdErase);
     EXPECT_EQ(Send(m, erase), 65);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Send(m, Command(2)), 0);
+        EXPECT_EQ(Send(m, MakeReport(CmdQuery)), 0);
     EXPECT_EQ(m.reportLog.size(), 1u);
-    EXPECT_EQ(Send(m, Command(2)), 65);
+    EXPECT_EQ(Send(m, MakeReport(CmdQuery)), 65);
     EXPECT_EQ(Receive(m).bytes[0], 2);
-    EXPECT_EQ(Send(m, Command(2)), 65);
+    EXPECT_EQ(Send(m, MakeReport(CmdQuery)), 65);
     EXPECT_EQ(m.reportLog.size(), 3u);
 
     SimModule stuck = SimModule::TxModule();
     stuck.config.faults = {{FaultKind::WriteZero, 0, -1}};
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(Send(stuck, Command(2)), 0);
+        ASSERT_EQ(Send(stuck, MakeReport(CmdQuery)), 0);
     EXPECT_TRUE(stuck.reportLog.empty());
     EXPECT_EQ(Receive(stuck).result, 0);
 }

@@ -43,12 +43,7 @@ protected:
 
 void Send(SimModule& module, uint8_t command, uint32_t address = 0, uint8_t size = 0)
 {
-    sim::Report report{};
-    report[1] = command;
-    for (int k = 0; k < 4; ++k)
-        report[2 + k] = static_cast<uint8_t>(address >> (8 * k));
-    report[6] = size;
-    report[64] = 0x5A;
+    sim::Report report = sim::MakeReport(command, address, size, {0x5A});
     module.Write(report.data(), report.size());
 }
 
@@ -91,8 +86,8 @@ TEST_F(SimStoreTest, SaveAndLoadKeepConfigurationMemoryAndReports)
     saved.ResetMemory();
     saved.memory[0][0x1E000 - 1] = 0x42;
     saved.memory[3][5] = 0;
-    Send(saved, 2);
-    Send(saved, 7, 0xF00000, 58);
+    Send(saved, sim::CmdQuery);
+    Send(saved, sim::CmdGetData, 0xF00000, 58);
     ASSERT_TRUE(saved.Save(folder));
 
     SimModule loaded;
@@ -107,16 +102,16 @@ TEST_F(SimStoreTest, SaveAndLoadKeepConfigurationMemoryAndReports)
 TEST_F(SimStoreTest, ReportsReceivedAfterLoadingAreAppendedOnce)
 {
     SimModule first = SimModule::TxModule();
-    Send(first, 2);
+    Send(first, sim::CmdQuery);
     ASSERT_TRUE(first.Save(folder));
 
     SimModule second;
     ASSERT_TRUE(second.Load(folder));
-    Send(second, 4);
-    Send(second, 5, 0x1000, 1);
+    Send(second, sim::CmdErase);
+    Send(second, sim::CmdProgram, 0x1000, 1);
     ASSERT_TRUE(second.Save(folder));
     ASSERT_TRUE(second.Save(folder));
-    Send(second, 6);
+    Send(second, sim::CmdProgramComplete);
     ASSERT_TRUE(second.Save(folder));
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 4u);
@@ -168,7 +163,7 @@ TEST_F(SimStoreTest, LoadSkipsMalformedLinesAndNeedsAConfiguration)
     EXPECT_EQ(module.config.extendedInfoMarker, 0xA5);
     ASSERT_EQ(module.config.regions.size(), 2u);
     EXPECT_EQ(module.config.regions[0].address, 0x1000u);
-    EXPECT_EQ(module.config.regions[1].type, 2);
+    EXPECT_EQ(module.config.regions[1].type, sim::RegionEeprom);
     EXPECT_EQ(module.config.regions[1].length, 0x10u);
     ASSERT_EQ(module.config.faults.size(), 2u);
     EXPECT_EQ(module.config.faults[1].kind, FaultKind::WriteZero);

@@ -6,12 +6,11 @@
 // what the run made is freed afterwards.
 
 #include <chrono>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DeviceOps.h"
+#include "OutputCapture.h"
 #include "RunFrame.h"
 #include "ProgramObjects.h"
 #include "SimModule.h"
@@ -23,7 +22,15 @@ struct Outcome {
     std::string err;
     int status = -1;
     std::chrono::steady_clock::duration elapsed{};
+    // The run opened the module and returned without closing it.
+    bool linkLeftOpen = false;
 };
+
+// Handles of the attached module that are open.
+inline int OpenHandles()
+{
+    return sim::AttachedModule() != nullptr ? sim::AttachedModule()->openHandles : 0;
+}
 
 // The state a process starts with; a run leaves its traces in these.
 inline void ResetProgramObjects()
@@ -57,41 +64,6 @@ inline void FreeProgramObjects()
     deviceData = nullptr;
 }
 
-class StreamCapture {
-public:
-    StreamCapture()
-        : savedOut(std::cout.rdbuf(out.rdbuf())), savedErr(std::cerr.rdbuf(err.rdbuf())),
-          savedLog(std::clog.rdbuf(err.rdbuf()))
-    {
-        DefaultFormat();
-    }
-    ~StreamCapture()
-    {
-        std::cout.rdbuf(savedOut);
-        std::cerr.rdbuf(savedErr);
-        std::clog.rdbuf(savedLog);
-        DefaultFormat();
-    }
-    StreamCapture(const StreamCapture&) = delete;
-    StreamCapture& operator=(const StreamCapture&) = delete;
-
-    std::ostringstream out;
-    std::ostringstream err;
-
-private:
-    std::streambuf* savedOut;
-    std::streambuf* savedErr;
-    std::streambuf* savedLog;
-
-    // The tool leaves its number formatting on the stream; a new process starts without it.
-    static void DefaultFormat()
-    {
-        std::cout.flags(std::ios_base::dec | std::ios_base::skipws);
-        std::cout.fill(' ');
-        std::cout.width(0);
-    }
-};
-
 // The run talks to whatever answers the hid_* calls in this process.
 inline Outcome RunInProcess(const std::vector<std::string>& args)
 {
@@ -106,12 +78,15 @@ inline Outcome RunInProcess(const std::vector<std::string>& args)
 
     Outcome outcome;
     {
-        StreamCapture capture;
+        testsupport::OutputCapture capture;
+        const int handlesBefore = OpenHandles();
         const auto start = std::chrono::steady_clock::now();
         outcome.status = RunTool(static_cast<int>(words.size()), argv.data());
         outcome.elapsed = std::chrono::steady_clock::now() - start;
-        outcome.out = capture.out.str();
-        outcome.err = capture.err.str();
+        // Before the objects are freed: a process ends there, and nothing after it closes the link.
+        outcome.linkLeftOpen = OpenHandles() > handlesBefore;
+        outcome.out = capture.Text();
+        outcome.err = capture.Errors();
     }
     FreeProgramObjects();
     return outcome;

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "Comm.h"
 #include "DeviceOps.h"
 #include "InProcessRun.h"
+#include "OutputCapture.h"
 #include "ProgramObjects.h"
 #include "SimModule.h"
 
@@ -30,8 +30,6 @@ protected:
 
     void SetUp() override
     {
-        savedBuffer = std::cout.rdbuf(captured.rdbuf());
-        savedFlags = std::cout.flags();
         savedBound = Comm::pollBound;
         // Long enough for any transfer, short enough that a hanging fault fails the test quickly.
         Comm::pollBound = std::chrono::seconds(5);
@@ -43,11 +41,10 @@ protected:
     {
         if (comm != nullptr)
             comm->close();
+        EXPECT_EQ(module.openHandles, 0) << "closing the link left the device open";
         inprocess::FreeProgramObjects();
         inprocess::ResetProgramObjects();
         Comm::pollBound = savedBound;
-        std::cout.flags(savedFlags);
-        std::cout.rdbuf(savedBuffer);
         sim::AttachedModule() = nullptr;
     }
 
@@ -67,21 +64,26 @@ protected:
         GetQuery(noFlash);
     }
 
+    // A whole run of the tool on the module, as a process makes it; every run
+    // that opened the link closes it before it returns.
+    inprocess::Outcome RunWhole(const std::vector<std::string>& args)
+    {
+        inprocess::Outcome outcome = inprocess::RunOnModule(module, args);
+        EXPECT_FALSE(outcome.linkLeftOpen) << "the run returned with the link open";
+        EXPECT_EQ(module.openHandles, 0);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        return outcome;
+    }
+
     void AddFault(sim::FaultKind kind, int index, int value = 0) { module.config.faults.push_back({kind, index, value}); }
 
     // Index of the next report the module will receive.
     int NextReport() const { return static_cast<int>(module.reportLog.size()); }
 
-    Lines Printed() const
-    {
-        Lines lines;
-        std::istringstream in(captured.str());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    Lines Printed() const { return output.Lines(); }
 
-    void ClearOutput() { captured.str(""); }
+    void ClearOutput() { output.Clear(); }
 
     // The reports from `from` on, one word each: the command and, for data
     // commands, the address and size ("get f00000 58").
@@ -95,19 +97,11 @@ protected:
 
     static std::string Describe(const sim::Report& report)
     {
-        const uint32_t address = static_cast<uint32_t>(report[2]) | static_cast<uint32_t>(report[3]) << 8 |
-                                 static_cast<uint32_t>(report[4]) << 16 | static_cast<uint32_t>(report[5]) << 24;
+        const uint8_t command = sim::ReportCommand(report);
         std::ostringstream word;
-        word << std::hex;
-        switch (report[1]) {
-        case Comm::CmdQuery: return "query";
-        case Comm::CmdExtendedQuery: return "extended";
-        case Comm::CmdErase: return "erase";
-        case Comm::CmdProgramComplete: return "complete";
-        case Comm::CmdProgram: word << "program " << address << " " << std::dec << int(report[6]); break;
-        case Comm::CmdGetData: word << "get " << address << " " << std::dec << int(report[6]); break;
-        default: word << "command " << int(report[1]); break;
-        }
+        word << sim::CommandName(command);
+        if (command == sim::CmdProgram || command == sim::CmdGetData)
+            word << " " << std::hex << sim::ReportAddress(report) << " " << std::dec << int(sim::ReportSize(report));
         return word.str();
     }
 
@@ -122,16 +116,8 @@ protected:
     }
 
 private:
-    std::ostringstream captured;
-    std::streambuf* savedBuffer = nullptr;
-    std::ios_base::fmtflags savedFlags{};
+    testsupport::OutputCapture output;
     std::chrono::steady_clock::duration savedBound{};
 };
-
-// How many read or program requests a range of `bytes` bytes takes in packets of `packet` bytes.
-inline size_t Packets(size_t bytes, size_t packet)
-{
-    return (bytes + packet - 1) / packet;
-}
 
 #endif

@@ -324,51 +324,79 @@ TEST_F(ProgramTest, EveryImageRangeSharingTheEepromStartGetsTheRecordAndIsCompar
     EXPECT_EQ(module.memory[0][3], 0x99);
 }
 
-TEST_F(ProgramTest, FailedReadBackIsComparedAllTheSameAndEndsInTheClosingReport)
+struct ReadBackFailure {
+    const char* name;
+    sim::Fault fault;  // counted from the first read-back of the verify
+    std::vector<uint32_t> driftBytes;
+    bool readBufferLost;  // the record's read-back range has no buffer (verify alone)
+    Lines printed;
+    Sent sent;
+};
+
+void PrintTo(const ReadBackFailure& c, std::ostream* out)
 {
-    ReadModule(false);
-    AddFault(sim::FaultKind::BadCount, FirstVerifyRead + 2, 0);  // the first read of the record
-
-    WriteDevice(false);
-
-    Lines expected = {"Error reading packet with address:  0xf00000", "Error reading device."};
-    const Lines closing = ClosingReport("0xf00000");
-    expected.insert(expected.end(), closing.begin(), closing.end());
-    EXPECT_EQ(Printed(), expected);
-    EXPECT_TRUE(failureDetected);
-    // The user ID after it is read back and compared as usual.
-    EXPECT_EQ(CommandsOfWrite().back(), "get 200000 8");
+    *out << c.name;
 }
 
-TEST_F(ProgramTest, ClosingReportNamesTheFirstRangeWhoseReadFailed)
+class ReadBackFailureTest : public ProgramTest, public ::testing::WithParamInterface<ReadBackFailure> {};
+
+// A range whose read-back failed is compared all the same, with what its buffer holds.
+TEST_P(ReadBackFailureTest, FailedReadBackCountsAsFailedAndIsReportedOnce)
 {
+    const ReadBackFailure& c = GetParam();
+    module.config.driftBytes = c.driftBytes;
     ReadModule(false);
-    AddFault(sim::FaultKind::ReadError, FirstVerifyRead);
+    if (c.readBufferLost) {
+        RangeAt(deviceData, 1).buffer.reset();
+        VerifyDevice(false);
+    } else {
+        AddFault(c.fault.kind, FirstVerifyRead + c.fault.index, c.fault.value);
+        WriteDevice(false);
+    }
 
-    WriteDevice(false);
-
-    // The read error closed the link: the later ranges fail without a line of the link
-    // and are compared with what their buffers held before.
-    Lines expected = {"Read Failed.", "Error reading packet with address:  0x1000", "Error reading device.",
-                      "Error reading device.", "Error reading device."};
-    const Lines closing = ClosingReport("0x1000");
-    expected.insert(expected.end(), closing.begin(), closing.end());
-    EXPECT_EQ(Printed(), expected);
+    EXPECT_EQ(Printed(), c.printed);
+    EXPECT_EQ(CommandsOfWrite(), c.sent);
     EXPECT_TRUE(failureDetected);
 }
 
-TEST_F(ProgramTest, DifferenceAfterAFailedReadBackGivesTheMismatchReportAlone)
-{
-    module.config.driftBytes = {0x200000};
-    ReadModule(false);
-    AddFault(sim::FaultKind::BadCount, FirstVerifyRead + 2, 0);
+const Sent ProgramAllOfTheSmallModule = Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord, ProgramUserId});
 
-    WriteDevice(false);
-
-    EXPECT_EQ(Printed(), (Lines{"Error reading packet with address:  0xf00000", "Error reading device.",
-                                "Device:  0x1Hex:  0", "Failed verify at address:  0x200000"}));
-    EXPECT_TRUE(failureDetected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Verify, ReadBackFailureTest,
+    ::testing::Values(
+        // The first read of the record carries no data; the user ID after it is read back and compared as usual.
+        ReadBackFailure{"ComparedAllTheSameAndEndsInTheClosingReport",
+                        {sim::FaultKind::BadCount, 2, 0},
+                        {},
+                        false,
+                        Join({{"Error reading packet with address:  0xf00000", "Error reading device."},
+                              ClosingReport("0xf00000")}),
+                        Join({ProgramAllOfTheSmallModule, ReadProgram, {"get f00000 58"}, ReadUserId})},
+        // The read error closes the link: the later ranges fail without a line of the link
+        // and are compared with what their buffers held before.
+        ReadBackFailure{"ClosingReportNamesTheFirstRangeWhoseReadFailed",
+                        {sim::FaultKind::ReadError, 0, 0},
+                        {},
+                        false,
+                        Join({{"Read Failed.", "Error reading packet with address:  0x1000", "Error reading device.",
+                               "Error reading device.", "Error reading device."},
+                              ClosingReport("0x1000")}),
+                        Join({ProgramAllOfTheSmallModule, {"get 1000 58"}})},
+        ReadBackFailure{"DifferenceAfterItGivesTheMismatchReportAlone",
+                        {sim::FaultKind::BadCount, 2, 0},
+                        {0x200000},
+                        false,
+                        {"Error reading packet with address:  0xf00000", "Error reading device.", "Device:  0x1Hex:  0",
+                         "Failed verify at address:  0x200000"},
+                        Join({ProgramAllOfTheSmallModule, ReadProgram, {"get f00000 58"}, ReadUserId})},
+        ReadBackFailure{"RangeWithoutBufferFailsAndIsNotCompared",
+                        {},
+                        {},
+                        true,
+                        Join({{"Error, bad parameters provided to call of GetData().", "Error reading device."},
+                              ClosingReport("0xf00000")}),
+                        Join({ReadProgram, ReadUserId})}),
+    [](const ::testing::TestParamInfo<ReadBackFailure>& info) { return std::string(info.param.name); });
 
 // Only a record that came from the module goes back to it.
 TEST_F(ProgramTest, UnreadRecordIsNeitherProgrammedNorVerifiedAndTheRunCountsAsFailed)
@@ -483,19 +511,61 @@ TEST_F(ProgramTest, RangeWithoutBufferFailsItsTransfersWithoutACrash)
     EXPECT_TRUE(failureDetected);
 }
 
-TEST_F(ProgramTest, ReadBackRangeWithoutBufferFailsAndIsNotCompared)
+struct WordMarkedPacket {
+    const char* name;
+    uint8_t family;
+    uint8_t bytesPerPacket;
+    uint32_t addresses;  // of the program range
+    bool programmed;     // the marked bytes reach the module
+    Sent sent;
+};
+
+void PrintTo(const WordMarkedPacket& c, std::ostream* out)
 {
-    ReadModule(false);
-    RangeAt(deviceData, 1).buffer.reset();
-
-    VerifyDevice(false);
-
-    Lines expected = {"Error, bad parameters provided to call of GetData().", "Error reading device."};
-    const Lines closing = ClosingReport("0xf00000");
-    expected.insert(expected.end(), closing.begin(), closing.end());
-    EXPECT_EQ(Printed(), expected);
-    EXPECT_TRUE(failureDetected);
+    *out << c.name;
 }
+
+class WordMarkedPacketTest : public ProgramTest, public ::testing::WithParamInterface<WordMarkedPacket> {};
+
+// Program memory erased but for the fourth byte of every four: only family 2,
+// whose fourth byte is no cell, may take such a packet for blank.
+TEST_P(WordMarkedPacketTest, OnlyFamilyTwoSkipsTheFourthByteOfEachWord)
+{
+    const WordMarkedPacket& c = GetParam();
+    module.config.family = c.family;
+    module.config.bytesPerPacket = c.bytesPerPacket;
+    module.config.regions = {{RangeProgram, 0x1000, c.addresses}};
+    module.ResetMemory();
+    ReadModule(false);
+    DeviceData::MemoryRange& image = RangeAt(hexData, 0);
+    for (uint32_t k = 0; k < image.bufferSize; ++k)
+        image.buffer[k] = k % 4 == 3 ? static_cast<uint8_t>(k) : 0xFF;
+
+    WriteDevice(false);
+
+    EXPECT_EQ(Printed(), Lines{});
+    EXPECT_FALSE(failureDetected);
+    EXPECT_EQ(CommandsOfWrite(), c.sent);
+    EXPECT_EQ(module.memory[0], c.programmed ? BufferOf(image) : Bytes(image.bufferSize, 0xFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, WordMarkedPacketTest,
+    ::testing::Values(
+        // 64 bytes each: two bytes per address in families 2 and 4; packets of whole words.
+        WordMarkedPacket{"FamilyTwo", 2, 58, 0x20, false,
+                         {"erase", "query", "complete", "get 1000 58", "get 101d 6"}},
+        WordMarkedPacket{"FamilyThree", 3, 58, 0x40, true,
+                         {"erase", "query", "program 1000 56", "program 1038 8", "complete", "get 1000 58",
+                          "get 103a 6"}},
+        WordMarkedPacket{"FamilyFour", 4, 58, 0x20, true,
+                         {"erase", "query", "program 1000 58", "program 101d 6", "complete", "get 1000 58",
+                          "get 101d 6"}},
+        // A packet may be exactly one word long.
+        WordMarkedPacket{"OneWordPackets", 3, 4, 8, true,
+                         {"erase", "query", "program 1000 4", "program 1004 4", "complete", "get 1000 4",
+                          "get 1004 4"}}),
+    [](const ::testing::TestParamInfo<WordMarkedPacket>& info) { return std::string(info.param.name); });
 
 // Family 2 keeps two bytes per program address; the second byte of an odd address is no cell.
 class FamilyTwoTest : public ProgramTest {

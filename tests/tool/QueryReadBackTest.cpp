@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ModuleFixture.h"
+#include "QueryFaults.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ TEST_F(QueryTest, TxModuleIsMappedInReplyOrderAndMirroredIntoBothImagesTheRecord
     EXPECT_EQ(std::vector<std::string>(commands.begin() + FirstEepromRead, commands.end()),
               (std::vector<std::string>{"get f00000 58", "get f0003a 58", "get f00074 58", "get f000ae 58",
                                         "get f000e8 24", "get 200000 8"}));
-    EXPECT_EQ(bootInfo.command, Comm::CmdQuery);
-    EXPECT_EQ(extendedBootInfo.command, Comm::CmdExtendedQuery);
+    EXPECT_EQ(bootInfo.command, sim::CmdQuery);
+    EXPECT_EQ(extendedBootInfo.command, sim::CmdExtendedQuery);
 }
 
 struct FamilyRow {
@@ -294,26 +295,12 @@ TEST_F(QueryTest, SharedStartSendsBothReadBacksToTheFirstPartner)
     EXPECT_EQ(LocationsOf(LocalUserId), Bytes(module.memory[0].begin(), module.memory[0].begin() + 8));
 }
 
-struct QueryFailure {
-    const char* name;
-    bool openFails;
-    std::vector<sim::Fault> faults;
-    Lines printed;
-    std::vector<std::string> commands;
-};
-
-void PrintTo(const QueryFailure& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class QueryFailureTest : public QueryTest, public ::testing::WithParamInterface<QueryFailure> {};
+class QueryFailureTest : public QueryTest, public ::testing::WithParamInterface<testsupport::QueryFault> {};
 
 TEST_P(QueryFailureTest, BuildsNoRangeAndReadsNothing)
 {
-    const QueryFailure& c = GetParam();
-    module.config.openFails = c.openFails;
-    module.config.faults = c.faults;
+    const testsupport::QueryFault& c = GetParam();
+    module = c.On(module);
     Query(false);
 
     EXPECT_EQ(Printed(), c.printed);
@@ -325,20 +312,13 @@ TEST_P(QueryFailureTest, BuildsNoRangeAndReadsNothing)
     EXPECT_FALSE(LocalEeprom.eeValid);
     EXPECT_FALSE(eepromReadFromModule);
     EXPECT_FALSE(LocalUserId.userIdValid);
-    EXPECT_EQ(Commands(), c.commands);
+    EXPECT_EQ(Commands(), c.sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Query, QueryFailureTest,
-    ::testing::Values(
-        QueryFailure{"OpenFailed", true, {}, {"Unable to open device.", "Query not sent, device not connected."}, {}},
-        QueryFailure{"WriteFailed", false, {{sim::FaultKind::WriteError, 0, 0}},
-                     {"Write Failed.", "Unable to communicate the device."}, {}},
-        QueryFailure{"ReadFailed", false, {{sim::FaultKind::ReadError, 0, 0}},
-                     {"Read Failed.", "Received incorrect command.", "Unable to communicate the device."}, {"query"}},
-        QueryFailure{"WrongEcho", false, {{sim::FaultKind::WrongEcho, 0, 3}},
-                     {"Received incorrect command.", "Unable to communicate the device."}, {"query"}}),
-    [](const ::testing::TestParamInfo<QueryFailure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Query, QueryFailureTest, ::testing::ValuesIn(testsupport::QueryFaults()),
+                         [](const ::testing::TestParamInfo<testsupport::QueryFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(QueryTest, TimedOutQueryWithNoReplyMapsNothingFromTheZeroReply)
 {
