@@ -10,6 +10,7 @@
 #include "ModuleRuns.h"
 
 using namespace moduleruns;
+using testsupport::FirstDifference;
 using testsupport::TakeModule;
 
 namespace {
@@ -18,18 +19,6 @@ const std::string RegionCount = "Total Programmable Regions Reported by Device: 
 const std::string ProgrammingFailed = "Module Programming failed.";
 const std::string HexErrorAdvice = "Please make sure the firware image supplied was designed for the device to be programmed.";
 const std::string RestoreLine = "Errasing all New Program Data from Hex File and restoring Module data.";
-
-// Where two modules' memories first differ, in words; empty when they do not.
-std::string FirstDifference(const sim::SimModule& after, const sim::SimModule& before)
-{
-    if (after.memory.size() != before.memory.size())
-        return "another number of regions";
-    for (size_t region = 0; region < before.memory.size(); ++region)
-        for (size_t k = 0; k < before.memory[region].size(); ++k)
-            if (k >= after.memory[region].size() || after.memory[region][k] != before.memory[region][k])
-                return "region " + std::to_string(region) + " byte " + std::to_string(k);
-    return "";
-}
 
 // The default TX module with every feature switch of its record set (the
 // TX-only ones among them): a record re-encoded for the wrong kind of module,
@@ -103,7 +92,7 @@ TEST(DataSafety, FailedReadOfRecordOrUserIdNeverCostsTheModuleABytePerRoad)
                 const Transcript lines = RunLines(args, folder);
                 ASSERT_FALSE(lines.empty());
                 EXPECT_EQ(lines.back(), address == 0x200000 ? road.lastLineUserIdFailed : road.lastLineEepromFailed);
-                EXPECT_EQ(FirstDifference(TakeModule(folder), module), "");
+                EXPECT_EQ(FirstDifference(TakeModule(folder), module.memory), "");
             }
         }
     }
@@ -134,7 +123,7 @@ TEST(DataSafety, ModuleOfUnknownKindKeepsItsTxOnlySwitches)
 
     // EEPROM-only "-p" programs the record as it stands.
     EXPECT_EQ(RunLines({"-p"}, folder), Transcript{});
-    EXPECT_EQ(FirstDifference(TakeModule(folder), module), "");
+    EXPECT_EQ(FirstDifference(TakeModule(folder), module.memory), "");
 
     // The switches are taken as asked on such a module.
     sim::SimModule cleared = module;
@@ -198,7 +187,7 @@ TEST(DataSafety, PacketTooSmallForAWordLeavesTheModuleUnerased)
         sim::SimModule after = TakeModule(folder);
         EXPECT_EQ(CountReports(after, CmdErase), 0u);
         EXPECT_EQ(CountReports(after, CmdProgram), 0u);
-        EXPECT_EQ(FirstDifference(after, module), "");
+        EXPECT_EQ(FirstDifference(after, module.memory), "");
     }
 }
 
@@ -237,7 +226,7 @@ TEST(DataSafety, RegionLeftOutOfTheMapIsNeverErased)
                   lines.end());
         sim::SimModule after = TakeModule(folder);
         EXPECT_EQ(CountReports(after, CmdErase), 0u);
-        EXPECT_EQ(FirstDifference(after, module), "");
+        EXPECT_EQ(FirstDifference(after, module.memory), "");
     }
 }
 

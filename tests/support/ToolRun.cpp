@@ -195,6 +195,24 @@ std::string HexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>
     return line;
 }
 
+std::string FirstDifference(const sim::SimModule& module, const std::vector<std::vector<uint8_t>>& wanted)
+{
+    if (module.memory.size() != wanted.size())
+        return std::to_string(module.memory.size()) + " regions, meant " + std::to_string(wanted.size());
+    for (size_t region = 0; region < wanted.size(); ++region)
+        for (size_t k = 0; k < wanted[region].size(); ++k) {
+            if (k >= module.memory[region].size())
+                return "region " + std::to_string(region) + " ends before byte " + std::to_string(k);
+            if (module.memory[region][k] != wanted[region][k]) {
+                std::ostringstream where;
+                where << "region " << region << " byte " << k << " holds " << int(module.memory[region][k])
+                      << ", meant " << int(wanted[region][k]);
+                return where.str();
+            }
+        }
+    return std::string();
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -38,6 +38,10 @@ std::string WriteFile(const std::string& folder, const std::string& name, const 
 // One Intel HEX record line (without line end), checksum included.
 std::string HexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>& data);
 
+// Where the module's memory first differs from `wanted` (region by region), in
+// words; empty when it holds every byte of it.
+std::string FirstDifference(const sim::SimModule& module, const std::vector<std::vector<uint8_t>>& wanted);
+
 // The lines of a transcript, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 

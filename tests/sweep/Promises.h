@@ -126,19 +126,7 @@ inline bool HasArgument(const std::vector<std::string>& args, const std::string&
     return std::find(args.begin(), args.end(), option) != args.end();
 }
 
-// Where the module first differs from `wanted`, in words; empty when it does not.
-inline std::string FirstDifference(const sim::SimModule& module, const Memory& wanted)
-{
-    for (size_t region = 0; region < wanted.size(); ++region)
-        for (size_t k = 0; k < wanted[region].size(); ++k)
-            if (module.memory[region][k] != wanted[region][k]) {
-                std::ostringstream where;
-                where << "region " << region << " byte " << k << " holds " << int(module.memory[region][k])
-                      << ", meant " << int(wanted[region][k]);
-                return where.str();
-            }
-    return std::string();
-}
+using testsupport::FirstDifference;
 
 // The run ends, with status 0 and nothing on standard error.
 inline std::string BrokenRunPromise(const RunReport& run)
