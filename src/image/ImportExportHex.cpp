@@ -28,7 +28,7 @@ constexpr std::array<signed char, 256> makeDigitTable() {
     return table;
 }
 
-constexpr std::array<signed char, 256> digitValue = makeDigitTable();
+constexpr std::array<signed char, 256> DigitValue = makeDigitTable();
 
 // The number that up to `width` characters from `position` spell in hexadecimal;
 // reading stops at the line's end or the first character that is no digit.
@@ -36,7 +36,7 @@ uint32_t readField(std::string_view line, size_t position, size_t width) {
     uint32_t value = 0;
     const size_t stop = position + width < line.size() ? position + width : line.size();
     for (size_t i = position; i < stop; ++i) {
-        const signed char digit = digitValue[static_cast<unsigned char>(line[i])];
+        const signed char digit = DigitValue[static_cast<unsigned char>(line[i])];
         if (digit == NotAHexDigit) {
             break;
         }
@@ -51,11 +51,11 @@ uint8_t readByte(std::string_view line, size_t position) {
 
 // readByte for a field whose two characters both lie within the line: the per-byte path.
 inline uint8_t readWholeByte(const char* field) {
-    const signed char high = digitValue[static_cast<unsigned char>(field[0])];
+    const signed char high = DigitValue[static_cast<unsigned char>(field[0])];
     if (high == NotAHexDigit) {
         return 0;
     }
-    const signed char low = digitValue[static_cast<unsigned char>(field[1])];
+    const signed char low = DigitValue[static_cast<unsigned char>(field[1])];
     if (low == NotAHexDigit) {
         return static_cast<uint8_t>(high);
     }

@@ -24,16 +24,16 @@ const uint8_t DefaultImage[EE_IMAGE_SIZE] = {
     0x1C, 0x6A, 0x0E, 0x93, 0xF2, 0x48, 0xA7, 0x05, 0xD9, 0x3B, 0x71, 0xC4, 0x08, 0xE6, 0x5F, 0x2D,
 };
 
-const int SERIAL_LENGTH = 16;
-const int SERIAL_MIN_CHARS = 9;
-const int LABEL_HEAD_LENGTH = 16;
-const int LABEL_MAX_BYTES = 24;
-const int LABEL_MIN_CHARS = 3;
-const uint8_t CR = 0x0D;
-const uint8_t LF = 0x0A;
-const uint8_t ERASED = 0xFF;
-const char LOCK_MARKER[] = "LCKD";
-const int LOCK_MARKER_LENGTH = 4;
+const int SerialLength = 16;
+const int SerialMinChars = 9;
+const int LabelHeadLength = 16;
+const int LabelMaxBytes = 24;
+const int LabelMinChars = 3;
+const uint8_t CarriageReturn = 0x0D;
+const uint8_t LineFeed = 0x0A;
+const uint8_t Erased = 0xFF;
+const char LockMarker[] = "LCKD";
+const int LockMarkerLength = 4;
 
 bool IsLetterOrDigit(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -58,7 +58,7 @@ int HexPairValue(const std::string& text, size_t pos) {
 
 // The label's characters 17 to 24 follow its first 16 in a separate area of the record.
 int LabelOffset(int index) {
-    return index < LABEL_HEAD_LENGTH ? EE_LABEL_HEAD + index : EE_LABEL_TAIL + index - LABEL_HEAD_LENGTH;
+    return index < LabelHeadLength ? EE_LABEL_HEAD + index : EE_LABEL_TAIL + index - LabelHeadLength;
 }
 
 bool BitClear(uint8_t byte, int bit) { return (byte & (1 << bit)) == 0; }
@@ -88,26 +88,26 @@ void EepromData::GetFeatureMask(bool txModule) {
 }
 
 void EepromData::SetFeatureMask(bool txModule) {
-    uint8_t feature0 = ERASED;
+    uint8_t feature0 = Erased;
     feature0 = ClearBitIf(feature0, 0, txModule && laserTempCompOff);
     feature0 = ClearBitIf(feature0, 1, riReadClockStretchOff);
     feature0 = ClearBitIf(feature0, 2, cecOff);
     feature0 = ClearBitIf(feature0, 3, scdcOff);
     eeImage[EE_FEATURE0] = feature0;
-    eeImage[EE_FEATURE1] = ClearBitIf(ERASED, 0, txModule && riReadRetryOff);
-    eeImage[EE_FEATURE2] = ClearBitIf(ERASED, 0, twoByteRiReadOn);
+    eeImage[EE_FEATURE1] = ClearBitIf(Erased, 0, txModule && riReadRetryOff);
+    eeImage[EE_FEATURE2] = ClearBitIf(Erased, 0, twoByteRiReadOn);
 }
 
 void EepromData::GetEeSerialNumber() {
     serialNumber.clear();
     serialNumberValid = false;
-    for (int i = 0; i < SERIAL_LENGTH; i++) {
+    for (int i = 0; i < SerialLength; i++) {
         uint8_t c = eeImage[EE_SERIAL + i];
         if (IsLetterOrDigit(c)) {
             serialNumber += static_cast<char>(c);
             continue;
         }
-        serialNumberValid = i >= SERIAL_MIN_CHARS && (c == CR || c == LF || c == ' ');
+        serialNumberValid = i >= SerialMinChars && (c == CarriageReturn || c == LineFeed || c == ' ');
         break;
     }
     if (!serialNumberValid) serialNumber.clear();
@@ -116,13 +116,13 @@ void EepromData::GetEeSerialNumber() {
 void EepromData::GetEeLabelNumber() {
     labelNumber.clear();
     labelNumberValid = false;
-    for (int i = 0; i < LABEL_MAX_BYTES; i++) {
+    for (int i = 0; i < LabelMaxBytes; i++) {
         uint8_t c = eeImage[LabelOffset(i)];
         if (IsPrintable(c)) {
             labelNumber += static_cast<char>(c);
             continue;
         }
-        labelNumberValid = i >= LABEL_MIN_CHARS && (c == CR || c == LF);
+        labelNumberValid = i >= LabelMinChars && (c == CarriageReturn || c == LineFeed);
         break;
     }
     if (!labelNumberValid) labelNumber.clear();
@@ -130,9 +130,9 @@ void EepromData::GetEeLabelNumber() {
 
 bool EepromData::CheckTextLockStatus(bool txModule) {
     const uint8_t* serial = eeImage + EE_SERIAL;
-    if (std::all_of(serial, serial + SERIAL_LENGTH, [](uint8_t c) { return c == ERASED; })) return true;
+    if (std::all_of(serial, serial + SerialLength, [](uint8_t c) { return c == Erased; })) return true;
     const uint8_t* marker = eeImage + (txModule ? EE_LOCK_TX : EE_LOCK_RX);
-    return !std::equal(marker, marker + LOCK_MARKER_LENGTH, LOCK_MARKER);
+    return !std::equal(marker, marker + LockMarkerLength, LockMarker);
 }
 
 bool EepromData::WriteEeprom(std::string text) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-const int DUMP_ROW_LENGTH = 16;
+const int DumpRowLength = 16;
 
 // The mode name with its full stop, or "NOT VALID." for an unknown code or a mode this module may not run.
 std::string ModeText(uint8_t code, bool txModule) {
@@ -50,10 +50,10 @@ void EepromData::DumpEeprom() {
         return;
     }
     std::cout << "Starting EEPROM dump." << std::endl;
-    for (int rowStart = 0; rowStart < EE_IMAGE_SIZE; rowStart += DUMP_ROW_LENGTH) {
+    for (int rowStart = 0; rowStart < EE_IMAGE_SIZE; rowStart += DumpRowLength) {
         PrintHexByte(std::cout, static_cast<uint8_t>(rowStart));
         std::cout << ": ";
-        for (int offset = rowStart; offset < rowStart + DUMP_ROW_LENGTH; offset++) {
+        for (int offset = rowStart; offset < rowStart + DumpRowLength; offset++) {
             PrintHexByte(std::cout, eeImage[offset]);
             std::cout << " ";
         }

@@ -5,9 +5,9 @@
 
 namespace {
 
-const uint8_t KIND_MASK = 0xF0;
-const uint8_t KIND_TX = 0x00;
-const uint8_t KIND_RX = 0x80;
+const uint8_t KindMask = 0xF0;
+const uint8_t KindTx = 0x00;
+const uint8_t KindRx = 0x80;
 
 } // namespace
 
@@ -19,9 +19,9 @@ void UserIdData::GetUserId() {
     for (int k = 0; k < 4; k++) userId[k] = static_cast<uint8_t>(idNibbles[2 * k] * 16 + idNibbles[2 * k + 1]);
 }
 
-bool UserIdData::ChkXmtMode() { return userIdValid && (userId[0] & KIND_MASK) == KIND_TX; }
+bool UserIdData::ChkXmtMode() { return userIdValid && (userId[0] & KindMask) == KindTx; }
 
-bool UserIdData::ChkRcvMode() { return userIdValid && (userId[0] & KIND_MASK) == KIND_RX; }
+bool UserIdData::ChkRcvMode() { return userIdValid && (userId[0] & KindMask) == KindRx; }
 
 void UserIdData::DumpUserId() {
     if (!userIdValid) {

@@ -43,14 +43,14 @@ uint32_t perAddressOf(const TranslationCase& c, RangeType type) {
     }
 }
 
-const RangeLayout program100{RangeProgram, 0x100, 0x200, true};
+const RangeLayout Program100{RangeProgram, 0x100, 0x200, true};
 
-const TranslationCase translationCases[] = {
+const TranslationCase TranslationCases[] = {
     {"EmptyMap", {}, 1, 1, 1, 0x1234, NoMatch, 0, 0, false},
-    {"FirstByteOfRange", {program100}, 1, 1, 1, 0x100, 0, 0x100, 0, false},
-    {"LastByteOfRange", {program100}, 1, 1, 1, 0x1FF, 0, 0x1FF, 0xFF, true},
-    {"JustPastEnd", {program100}, 1, 1, 1, 0x200, NoMatch, 0, 0, false},
-    {"JustBeforeStart", {program100}, 1, 1, 1, 0xFF, NoMatch, 0, 0, false},
+    {"FirstByteOfRange", {Program100}, 1, 1, 1, 0x100, 0, 0x100, 0, false},
+    {"LastByteOfRange", {Program100}, 1, 1, 1, 0x1FF, 0, 0x1FF, 0xFF, true},
+    {"JustPastEnd", {Program100}, 1, 1, 1, 0x200, NoMatch, 0, 0, false},
+    {"JustBeforeStart", {Program100}, 1, 1, 1, 0xFF, NoMatch, 0, 0, false},
     {"TwoBytesPerAddressSecondByteOfOneAddressRange",
      {{RangeProgram, 0x1000, 0x1001, true}}, 2, 1, 1, 0x2001, 0, 0x1000, 1, true},
     {"TwoBytesPerAddressFirstByteIsNotLast", {{RangeProgram, 0x1000, 0x1001, true}}, 2, 1, 1, 0x2000, 0, 0x1000, 0,
@@ -69,7 +69,7 @@ const TranslationCase translationCases[] = {
      0x90, 0x90, false},
     {"OverlapSecondTakesWhatFirstLacks", {{RangeProgram, 0, 0x100, true}, {RangeProgram, 0x80, 0x180, true}}, 1, 1, 1,
      0x150, 1, 0x150, 0xD0, false},
-    {"EepromUsesItsOwnBytesPerAddress", {program100, {RangeEeprom, 0xF00000, 0xF00100, true}}, 2, 1, 1, 0xF00005, 1,
+    {"EepromUsesItsOwnBytesPerAddress", {Program100, {RangeEeprom, 0xF00000, 0xF00100, true}}, 2, 1, 1, 0xF00005, 1,
      0xF00005, 5, false},
     {"EepromWithTwoBytesPerAddress", {{RangeEeprom, 0x100, 0x180, true}}, 1, 2, 1, 0x201, 0, 0x100, 1, false},
     {"UserIdUsesItsOwnBytesPerAddress", {{RangeUserId, 0x200000, 0x200008, true}}, 2, 1, 1, 0x200007, 0, 0x200007, 7,
@@ -143,7 +143,7 @@ TEST_P(AddressTranslation, PlacesTheByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AddressTranslation, testing::ValuesIn(translationCases),
+INSTANTIATE_TEST_SUITE_P(Cases, AddressTranslation, testing::ValuesIn(TranslationCases),
                          [](const testing::TestParamInfo<TranslationCase>& info) { return info.param.name; });
 
 TEST(AddressTranslationBounds, BufferShorterThanItsRangeGivesNoPlace) {

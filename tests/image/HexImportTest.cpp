@@ -58,11 +58,11 @@ std::string wrongChecksum(std::string line) {
     return line;
 }
 
-const std::string endRecord = ":00000001FF";
+const std::string EndRecord = ":00000001FF";
 // 11 22 33 44 at 0x10..0x13
-const std::string data10 = hexLine("0400100011223344");
-const std::string imported = "Hex File Imported successfully.\n";
-const std::string segmentError = "Segment change error in hex file.\n";
+const std::string Data10 = hexLine("0400100011223344");
+const std::string Imported = "Hex File Imported successfully.\n";
+const std::string SegmentError = "Segment change error in hex file.\n";
 
 std::string segmentLine(const std::string& address) {
     return "Detected segment change in hex file.  New Line Address is:  " + address + "\n";
@@ -77,12 +77,12 @@ struct ImportCase {
     std::vector<std::pair<uint32_t, int>> bytes;  // address, expected content
 };
 
-const std::vector<std::pair<uint32_t, int>> data10Stored{{0x10, 0x11}, {0x13, 0x44}};
-const std::vector<std::pair<uint32_t, int>> nothingAt10{{0x10, 0xFF}, {0x11, 0xFF}};
+const std::vector<std::pair<uint32_t, int>> Data10Stored{{0x10, 0x11}, {0x13, 0x44}};
+const std::vector<std::pair<uint32_t, int>> NothingAt10{{0x10, 0xFF}, {0x11, 0xFF}};
 // 55 66 77 88 at 0x20..0x23 and 99 AA BB CC at 0x30..0x33
-const std::string data20 = hexLine("0400200055667788");
-const std::string data30 = hexLine("0400300099AABBCC");
-const std::vector<std::pair<uint32_t, int>> onlyData10Stored{
+const std::string Data20 = hexLine("0400200055667788");
+const std::string Data30 = hexLine("0400300099AABBCC");
+const std::vector<std::pair<uint32_t, int>> OnlyData10Stored{
     {0x10, 0x11}, {0x13, 0x44}, {0x20, 0xFF}, {0x23, 0xFF}, {0x30, 0xFF}, {0x33, 0xFF}};
 
 // The longest record: 0xFF bytes from address 0, byte k holding k; 521 characters.
@@ -95,124 +95,124 @@ std::string fullRecord() {
     }
     return hexLine(body);
 }
-const std::vector<std::pair<uint32_t, int>> fullRecordStored{{0x00, 0x00}, {0x80, 0x80}, {0xFE, 0xFE}, {0xFF, 0xFF}};
-const std::vector<std::pair<uint32_t, int>> fullRecordNotStored{{0x00, 0xFF}, {0x80, 0xFF}, {0xFE, 0xFF}};
+const std::vector<std::pair<uint32_t, int>> FullRecordStored{{0x00, 0x00}, {0x80, 0x80}, {0xFE, 0xFE}, {0xFF, 0xFF}};
+const std::vector<std::pair<uint32_t, int>> FullRecordNotStored{{0x00, 0xFF}, {0x80, 0xFF}, {0xFE, 0xFF}};
 // Longer than several reads of the file.
 const std::string longTail(200000, 'x');
 
-const ImportCase importCases[] = {
+const ImportCase ImportCases[] = {
     {"EmptyFile", "", ImportHexFileError, "", false, {}},
-    {"OnlyEndRecord", endRecord + "\n", ImportNoAddressInRange, "", true, {}},
-    {"DataAndEndRecord", data10 + "\n" + endRecord + "\n", ImportSuccess, imported, true,
+    {"OnlyEndRecord", EndRecord + "\n", ImportNoAddressInRange, "", true, {}},
+    {"DataAndEndRecord", Data10 + "\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      {{0x0F, 0xFF}, {0x10, 0x11}, {0x11, 0x22}, {0x12, 0x33}, {0x13, 0x44}, {0x14, 0xFF}}},
-    {"BlankLineBeforeEndRecordKeepsEarlierBytes", data10 + "\n\n" + endRecord + "\n", ImportHexFileError, "", false,
-     data10Stored},
-    {"LinesAfterEndRecordAreNotRead", data10 + "\n" + endRecord + "\nnot a record\n" + hexLine("0100100099") + "\n",
-     ImportSuccess, imported, true, data10Stored},
-    {"MissingEndRecordWithFinalLineFeed", data10 + "\n", ImportHexFileError, "", false, data10Stored},
-    {"MissingEndRecordWithoutFinalLineFeed", data10, ImportSuccess, imported, false, data10Stored},
+    {"BlankLineBeforeEndRecordKeepsEarlierBytes", Data10 + "\n\n" + EndRecord + "\n", ImportHexFileError, "", false,
+     Data10Stored},
+    {"LinesAfterEndRecordAreNotRead", Data10 + "\n" + EndRecord + "\nnot a record\n" + hexLine("0100100099") + "\n",
+     ImportSuccess, Imported, true, Data10Stored},
+    {"MissingEndRecordWithFinalLineFeed", Data10 + "\n", ImportHexFileError, "", false, Data10Stored},
+    {"MissingEndRecordWithoutFinalLineFeed", Data10, ImportSuccess, Imported, false, Data10Stored},
     {"MissingEndRecordWithoutFinalLineFeedOutsideRanges", hexLine("0150000011"), ImportNoAddressInRange, "", false,
      {}},
-    {"LowerCaseDigits", lowerCase(hexLine("0400A000DEADBEEF")) + "\n" + lowerCase(endRecord) + "\n", ImportSuccess,
-     imported, true, {{0xA0, 0xDE}, {0xA3, 0xEF}}},
+    {"LowerCaseDigits", lowerCase(hexLine("0400A000DEADBEEF")) + "\n" + lowerCase(EndRecord) + "\n", ImportSuccess,
+     Imported, true, {{0xA0, 0xDE}, {0xA3, 0xEF}}},
     {"CarriageReturnLineFeed",
-     hexLine("020000040000") + "\r\n" + data10 + "\r\n" + endRecord + "\r\n", ImportSuccess,
-     segmentLine("0") + imported, true, data10Stored},
-    {"CharactersAfterChecksumIgnored", data10 + " trailing\n" + endRecord + "\n", ImportSuccess, imported, true,
-     data10Stored},
-    {"OtherCharactersAfterChecksumIgnored", data10 + "\t;#xFF\r\r\n" + endRecord + "garbage\n", ImportSuccess,
-     imported, true, data10Stored},
+     hexLine("020000040000") + "\r\n" + Data10 + "\r\n" + EndRecord + "\r\n", ImportSuccess,
+     segmentLine("0") + Imported, true, Data10Stored},
+    {"CharactersAfterChecksumIgnored", Data10 + " trailing\n" + EndRecord + "\n", ImportSuccess, Imported, true,
+     Data10Stored},
+    {"OtherCharactersAfterChecksumIgnored", Data10 + "\t;#xFF\r\r\n" + EndRecord + "garbage\n", ImportSuccess,
+     Imported, true, Data10Stored},
     {"CarriageReturnCarriageReturnLineFeed",
-     hexLine("020000040000") + "\r\r\n" + data10 + "\r\r\n" + endRecord + "\r\r\n", ImportSuccess,
-     segmentLine("0") + imported, true, data10Stored},
+     hexLine("020000040000") + "\r\r\n" + Data10 + "\r\r\n" + EndRecord + "\r\r\n", ImportSuccess,
+     segmentLine("0") + Imported, true, Data10Stored},
     // Without a line feed the carriage return is the checksum's second character: one that passes.
-    {"CarriageReturnAtFileEndStaysInLine", ":02001000AA3F5\r", ImportSuccess, imported, false,
+    {"CarriageReturnAtFileEndStaysInLine", ":02001000AA3F5\r", ImportSuccess, Imported, false,
      {{0x10, 0xAA}, {0x11, 0x3F}}},
     // Lone carriage returns end no line: the first record's line holds all the others.
-    {"LoneCarriageReturnsStoreNothing", data10 + "\r" + data20 + "\r" + endRecord + "\r", ImportHexFileError, "",
+    {"LoneCarriageReturnsStoreNothing", Data10 + "\r" + Data20 + "\r" + EndRecord + "\r", ImportHexFileError, "",
      false, {{0x10, 0xFF}, {0x13, 0xFF}, {0x20, 0xFF}}},
     {"LoneCarriageReturnsAfterLineFeedsKeepEarlierBytes",
-     data10 + "\n" + data20 + "\r" + data30 + "\r" + endRecord + "\r\n", ImportHexFileError, "", false,
-     onlyData10Stored},
-    {"StartCodeRightAfterChecksum", data10 + ":\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
-    {"StartCodeAfterEndRecordChecksum", data10 + "\n" + endRecord + " :\n", ImportHexFileError, "", false,
-     data10Stored},
-    {"StartCodeAfterLinearRecordChecksum", hexLine("020000040000") + "x:00\n" + data10 + "\n" + endRecord + "\n",
-     ImportHexFileError, "", false, nothingAt10},
+     Data10 + "\n" + Data20 + "\r" + Data30 + "\r" + EndRecord + "\r\n", ImportHexFileError, "", false,
+     OnlyData10Stored},
+    {"StartCodeRightAfterChecksum", Data10 + ":\n" + EndRecord + "\n", ImportHexFileError, "", false, NothingAt10},
+    {"StartCodeAfterEndRecordChecksum", Data10 + "\n" + EndRecord + " :\n", ImportHexFileError, "", false,
+     Data10Stored},
+    {"StartCodeAfterLinearRecordChecksum", hexLine("020000040000") + "x:00\n" + Data10 + "\n" + EndRecord + "\n",
+     ImportHexFileError, "", false, NothingAt10},
     // The checksum field's second character is no part of what follows the checksum.
-    {"StartCodeWithinOneCharacterChecksum", ":02001000AA3F5:\n" + endRecord + "\n", ImportSuccess, imported, true,
+    {"StartCodeWithinOneCharacterChecksum", ":02001000AA3F5:\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      {{0x10, 0xAA}, {0x11, 0x3F}}},
-    {"LongestRecordWithCrLf", fullRecord() + "\r\n" + endRecord + "\r\n", ImportSuccess, imported, true,
-     fullRecordStored},
-    {"StartCodeAfterLongestRecord", fullRecord() + ":\n" + endRecord + "\n", ImportHexFileError, "", false,
-     fullRecordNotStored},
-    {"LongLineWithoutStartCodeLoads", data10 + longTail + "\r\n" + endRecord + "\n", ImportSuccess, imported, true,
-     data10Stored},
-    {"StartCodeFarAfterChecksum", data10 + longTail + ":\n" + endRecord + "\n", ImportHexFileError, "", false,
-     nothingAt10},
-    {"FieldsStopAtFirstNonDigit", ":010030001GCE\n:01003100G1CE\n" + endRecord + "\n", ImportSuccess, imported, true,
+    {"LongestRecordWithCrLf", fullRecord() + "\r\n" + EndRecord + "\r\n", ImportSuccess, Imported, true,
+     FullRecordStored},
+    {"StartCodeAfterLongestRecord", fullRecord() + ":\n" + EndRecord + "\n", ImportHexFileError, "", false,
+     FullRecordNotStored},
+    {"LongLineWithoutStartCodeLoads", Data10 + longTail + "\r\n" + EndRecord + "\n", ImportSuccess, Imported, true,
+     Data10Stored},
+    {"StartCodeFarAfterChecksum", Data10 + longTail + ":\n" + EndRecord + "\n", ImportHexFileError, "", false,
+     NothingAt10},
+    {"FieldsStopAtFirstNonDigit", ":010030001GCE\n:01003100G1CE\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      {{0x30, 0x01}, {0x31, 0x00}}},
-    {"BadChecksumData", wrongChecksum(data10) + "\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
-    {"BadChecksumEndRecord", data10 + "\n:00000001FE\n", ImportHexFileError, "", false, data10Stored},
-    {"BadChecksumType03", wrongChecksum(hexLine("0400000300001000")) + "\n" + endRecord + "\n", ImportHexFileError,
+    {"BadChecksumData", wrongChecksum(Data10) + "\n" + EndRecord + "\n", ImportHexFileError, "", false, NothingAt10},
+    {"BadChecksumEndRecord", Data10 + "\n:00000001FE\n", ImportHexFileError, "", false, Data10Stored},
+    {"BadChecksumType03", wrongChecksum(hexLine("0400000300001000")) + "\n" + EndRecord + "\n", ImportHexFileError,
      "", false, {}},
-    {"BadChecksumType05", wrongChecksum(hexLine("0400000500001000")) + "\n" + endRecord + "\n", ImportHexFileError,
+    {"BadChecksumType05", wrongChecksum(hexLine("0400000500001000")) + "\n" + EndRecord + "\n", ImportHexFileError,
      "", false, {}},
     {"BadChecksumSegmentRecord", wrongChecksum(hexLine("020000020100")) + "\n", ImportHexFileError, "", false, {}},
     {"OtherTypesWithGoodChecksumIgnored",
      hexLine("0400000300001000") + "\n" + hexLine("0400000500001000") + "\n" + hexLine("01001006AA") + "\n" +
-         data10 + "\n" + endRecord + "\n",
-     ImportSuccess, imported, true, {{0x00, 0xFF}, {0x02, 0xFF}, {0x10, 0x11}, {0x13, 0x44}}},
-    {"LineOfTenCharacters", ":00000001F\n" + endRecord + "\n", ImportHexFileError, "", false, {}},
+         Data10 + "\n" + EndRecord + "\n",
+     ImportSuccess, Imported, true, {{0x00, 0xFF}, {0x02, 0xFF}, {0x10, 0x11}, {0x13, 0x44}}},
+    {"LineOfTenCharacters", ":00000001F\n" + EndRecord + "\n", ImportHexFileError, "", false, {}},
     // An end record whose one-character checksum field reads right: the length alone refuses it.
-    {"LineOfTenCharactersWithPassingChecksum", data10 + "\n:00FF00010\n" + endRecord + "\n", ImportHexFileError, "",
-     false, data10Stored},
+    {"LineOfTenCharactersWithPassingChecksum", Data10 + "\n:00FF00010\n" + EndRecord + "\n", ImportHexFileError, "",
+     false, Data10Stored},
     {"LineOfColonOnly", ":\n", ImportHexFileError, "", false, {}},
     {"LineWithoutStartCode", ";00000001FF\n", ImportHexFileError, "", false, {}},
     {"DataShorterThanChecksumNeeds", ":10000000001122\n", ImportHexFileError, "", false, {}},
     {"SegmentShorterThanChecksumNeeds", ":040000020011\n", ImportHexFileError, "", false, {}},
     // Checksums that pass with a one-character and an empty checksum field.
-    {"DataWithOneCharacterChecksum", ":02001000AA3F5\n" + endRecord + "\n", ImportHexFileError, "", false,
-     nothingAt10},
-    {"OneCharacterChecksumBeforeCrLf", ":02001000AA3F5\r\n" + endRecord + "\r\n", ImportHexFileError, "", false,
-     nothingAt10},
-    {"DataWithEmptyChecksumField", ":02001000AA44\n" + endRecord + "\n", ImportHexFileError, "", false, nothingAt10},
-    {"ShortSegmentRecord", ":02000002F5007\n", ImportHexFileError, segmentError, false, {}},
+    {"DataWithOneCharacterChecksum", ":02001000AA3F5\n" + EndRecord + "\n", ImportHexFileError, "", false,
+     NothingAt10},
+    {"OneCharacterChecksumBeforeCrLf", ":02001000AA3F5\r\n" + EndRecord + "\r\n", ImportHexFileError, "", false,
+     NothingAt10},
+    {"DataWithEmptyChecksumField", ":02001000AA44\n" + EndRecord + "\n", ImportHexFileError, "", false, NothingAt10},
+    {"ShortSegmentRecord", ":02000002F5007\n", ImportHexFileError, SegmentError, false, {}},
     {"ShortSegmentRecordWithBadChecksum", ":02000002F5008\n", ImportHexFileError, "", false, {}},
-    {"ShortLinearRecord", ":02000004FA00\n", ImportHexFileError, segmentError, false, {}},
-    {"SegmentWithByteCountZeroUsesChecksumField", ":00000002FE\n" + hexLine("0200000055AA") + "\n" + endRecord + "\n",
-     ImportSuccess, segmentLine("0xfe0") + imported, true, {{0xFE0, 0x55}, {0xFE1, 0xAA}}},
-    {"LinearWithByteCountZeroUsesChecksumField", ":00000004FC\n" + hexLine("0100000055") + "\n" + endRecord + "\n",
+    {"ShortLinearRecord", ":02000004FA00\n", ImportHexFileError, SegmentError, false, {}},
+    {"SegmentWithByteCountZeroUsesChecksumField", ":00000002FE\n" + hexLine("0200000055AA") + "\n" + EndRecord + "\n",
+     ImportSuccess, segmentLine("0xfe0") + Imported, true, {{0xFE0, 0x55}, {0xFE1, 0xAA}}},
+    {"LinearWithByteCountZeroUsesChecksumField", ":00000004FC\n" + hexLine("0100000055") + "\n" + EndRecord + "\n",
      ImportNoAddressInRange, segmentLine("0xfc0000"), true, {{0x00, 0xFF}}},
     {"SegmentReplacesLinearBase",
-     hexLine("020000040002") + "\n" + hexLine("020010020100") + "\n" + hexLine("020010007788") + "\n" + endRecord +
+     hexLine("020000040002") + "\n" + hexLine("020010020100") + "\n" + hexLine("020010007788") + "\n" + EndRecord +
          "\n",
-     ImportSuccess, segmentLine("0x20000") + segmentLine("0x1010") + imported, true,
+     ImportSuccess, segmentLine("0x20000") + segmentLine("0x1010") + Imported, true,
      {{0x1010, 0x77}, {0x1011, 0x88}, {0x10, 0xFF}}},
     {"LinearReplacesSegmentBase",
-     hexLine("02000002F000") + "\n" + hexLine("020000040000") + "\n" + data10 + "\n" + endRecord + "\n",
-     ImportSuccess, segmentLine("0xf0000") + segmentLine("0") + imported, true, data10Stored},
+     hexLine("02000002F000") + "\n" + hexLine("020000040000") + "\n" + Data10 + "\n" + EndRecord + "\n",
+     ImportSuccess, segmentLine("0xf0000") + segmentLine("0") + Imported, true, Data10Stored},
     {"UnchangedBasePrintedAgain",
-     hexLine("020000040000") + "\n" + hexLine("020000040000") + "\n" + data10 + "\n" + endRecord + "\n",
-     ImportSuccess, segmentLine("0") + segmentLine("0") + imported, true, data10Stored},
-    {"HighestAddressPrintsUnsigned", hexLine("02FFFF04FFFF") + "\n" + endRecord + "\n", ImportNoAddressInRange,
+     hexLine("020000040000") + "\n" + hexLine("020000040000") + "\n" + Data10 + "\n" + EndRecord + "\n",
+     ImportSuccess, segmentLine("0") + segmentLine("0") + Imported, true, Data10Stored},
+    {"HighestAddressPrintsUnsigned", hexLine("02FFFF04FFFF") + "\n" + EndRecord + "\n", ImportNoAddressInRange,
      segmentLine("0xffffffff"), true, {}},
     {"NoSixteenBitWrap",
-     hexLine("020000040002") + "\n" + hexLine("10FFF800000102030405060708090A0B0C0D0E0F") + "\n" + endRecord + "\n",
-     ImportSuccess, segmentLine("0x20000") + imported, true,
+     hexLine("020000040002") + "\n" + hexLine("10FFF800000102030405060708090A0B0C0D0E0F") + "\n" + EndRecord + "\n",
+     ImportSuccess, segmentLine("0x20000") + Imported, true,
      {{0x2FFF8, 0x00}, {0x2FFFF, 0x07}, {0x30000, 0x08}, {0x30007, 0x0F}, {0x30008, 0xFF}}},
-    {"DataIntoEepromRange", hexLine("020000040" "0F0") + "\n" + hexLine("02000400A55A") + "\n" + endRecord + "\n",
-     ImportSuccess, segmentLine("0xf00000") + imported, true, {{0xF00004, 0xA5}, {0xF00005, 0x5A}}},
-    {"RecordPartlyInsideRange", hexLine("0800FC001122334455667788") + "\n" + endRecord + "\n", ImportSuccess,
-     imported, true, {{0xFB, 0xFF}, {0xFC, 0x11}, {0xFF, 0x44}}},
-    {"LaterRecordWins", hexLine("0100200011") + "\n" + hexLine("0100200022") + "\n" + endRecord + "\n",
-     ImportSuccess, imported, true, {{0x20, 0x22}}},
-    {"DataWithByteCountZero", hexLine("00001000") + "\n" + endRecord + "\n", ImportNoAddressInRange, "", true,
-     nothingAt10},
+    {"DataIntoEepromRange", hexLine("020000040" "0F0") + "\n" + hexLine("02000400A55A") + "\n" + EndRecord + "\n",
+     ImportSuccess, segmentLine("0xf00000") + Imported, true, {{0xF00004, 0xA5}, {0xF00005, 0x5A}}},
+    {"RecordPartlyInsideRange", hexLine("0800FC001122334455667788") + "\n" + EndRecord + "\n", ImportSuccess,
+     Imported, true, {{0xFB, 0xFF}, {0xFC, 0x11}, {0xFF, 0x44}}},
+    {"LaterRecordWins", hexLine("0100200011") + "\n" + hexLine("0100200022") + "\n" + EndRecord + "\n",
+     ImportSuccess, Imported, true, {{0x20, 0x22}}},
+    {"DataWithByteCountZero", hexLine("00001000") + "\n" + EndRecord + "\n", ImportNoAddressInRange, "", true,
+     NothingAt10},
     {"ByteIntoRangeWithoutBuffer",
-     data10 + "\n" + hexLine("020000040030") + "\n" + hexLine("0100000099") + "\n" + endRecord + "\n",
-     ImportMemoryAllocationFailed, segmentLine("0x300000"), false, data10Stored},
-    {"BytesOutsideEveryRangeDropped", hexLine("020800001122") + "\n" + endRecord + "\n", ImportNoAddressInRange, "",
+     Data10 + "\n" + hexLine("020000040030") + "\n" + hexLine("0100000099") + "\n" + EndRecord + "\n",
+     ImportMemoryAllocationFailed, segmentLine("0x300000"), false, Data10Stored},
+    {"BytesOutsideEveryRangeDropped", hexLine("020800001122") + "\n" + EndRecord + "\n", ImportNoAddressInRange, "",
      true, {}},
 };
 
@@ -238,7 +238,7 @@ TEST_P(HexImportFiles, ResultLinesAndBytes) {
     EXPECT_TRUE(map.described.ranges.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexImportFiles, testing::ValuesIn(importCases),
+INSTANTIATE_TEST_SUITE_P(Cases, HexImportFiles, testing::ValuesIn(ImportCases),
                          [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
 
 TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing) {
@@ -255,14 +255,14 @@ TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing) {
 
 // Every place where a read of the file can end within a record and its line end.
 TEST(HexImport, RecordsSplitBetweenReadsLoadWhole) {
-    const std::string second = data20 + "\r\n";
+    const std::string second = Data20 + "\r\n";
     for (size_t split = 0; split <= second.size(); ++split) {
         SCOPED_TRACE("split " + std::to_string(split));
         // A first line, its carriage return beyond the held characters, that ends where the second line must start.
         const size_t firstLength = HexLineReader::ChunkSize - split;
-        const std::string first = data10 + std::string(firstLength - data10.size() - 2, ' ') + "\r\n";
+        const std::string first = Data10 + std::string(firstLength - Data10.size() - 2, ' ') + "\r\n";
         ScratchFolder folder;
-        const std::string file = folder.write("image.hex", first + second + endRecord + "\r\n");
+        const std::string file = folder.write("image.hex", first + second + EndRecord + "\r\n");
         HexImportMap map;
         HexImporter importer;
         const auto [result, output] = ImportCapturingOutput(importer, file, &map.image, &map.device);
@@ -313,7 +313,7 @@ int ImportUnderAddressSpaceCap(const std::string& file) {
     HexImportMap map;
     HexImporter importer;
     const ImportRun run = ImportCapturingOutput(importer, file, &map.image, &map.device);
-    return run.result == ImportSuccess && run.output == imported && map.byteAt(0x10) == 0x11 && map.byteAt(0x13) == 0x44
+    return run.result == ImportSuccess && run.output == Imported && map.byteAt(0x10) == 0x11 && map.byteAt(0x13) == 0x44
                ? 0
                : 1;
 }
@@ -324,14 +324,14 @@ TEST(HexImportDeathTest, LineLongerThanTheAddressSpaceCapLoadsItsRecord) {
     GTEST_SKIP() << "the sanitizer's allocator reserves more address space than the cap allows";
 #else
     ScratchFolder folder;
-    const std::string file = folder.write("image.hex", data10 + std::string(64u << 20, 'x') + "\n" + endRecord + "\n");
+    const std::string file = folder.write("image.hex", Data10 + std::string(64u << 20, 'x') + "\n" + EndRecord + "\n");
     EXPECT_EXIT(std::exit(ImportUnderAddressSpaceCap(file)), testing::ExitedWithCode(0), "");
 #endif
 }
 
 TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress) {
     ScratchFolder folder;
-    const std::string file = folder.write("image.hex", hexLine("0420010011223344") + "\n" + endRecord + "\n");
+    const std::string file = folder.write("image.hex", hexLine("0420010011223344") + "\n" + EndRecord + "\n");
     DeviceData image;
     image.ranges.emplace_back(RangeProgram, 0x1000, 0x1003, 6);
     Device device(&image);
@@ -349,7 +349,7 @@ TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress) {
 TEST(HexImport, SegmentLineFollowsStreamSettings) {
     ScratchFolder folder;
     const std::string file =
-        folder.write("image.hex", hexLine("020000040002") + "\n" + hexLine("020000040000") + "\n" + endRecord + "\n");
+        folder.write("image.hex", hexLine("020000040002") + "\n" + hexLine("020000040000") + "\n" + EndRecord + "\n");
     HexImportMap map;
     testsupport::OutputCapture capture;
     std::cout << std::uppercase;

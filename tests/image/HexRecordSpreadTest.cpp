@@ -54,7 +54,7 @@ Bytes counting(unsigned char first, unsigned count) {
     return bytes;
 }
 
-const SpreadCase spreadCases[] = {
+const SpreadCase SpreadCases[] = {
     {"WholeRecordInOneRange", {{RangeProgram, 0x100, 0x120, 0x20}}, 1, "", "0108", 16, ImportSuccess,
      {join({FF8, counting(0, 16), FF8})}},
     {"EarlierShortRangeWithinRecordTakesItsBytes",
@@ -126,7 +126,7 @@ TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexRecordSpread, testing::ValuesIn(spreadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, HexRecordSpread, testing::ValuesIn(SpreadCases),
                          [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
 
 }  // namespace

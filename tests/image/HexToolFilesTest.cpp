@@ -24,14 +24,14 @@ struct ToolCase {
     uint32_t programBytesPerAddress;
 };
 
-const char* const objcopyCommand = "objcopy -I binary -O ihex --change-addresses={base} {bin} {hex}";
+const char* const ObjcopyCommand = "objcopy -I binary -O ihex --change-addresses={base} {bin} {hex}";
 
-const ToolCase toolCases[] = {
-    {"ObjcopyAtZero", objcopyCommand, 0x0, 1000, 1},
-    {"ObjcopySegmentAcross64KiB", objcopyCommand, 0xFF00, 5000, 1},
-    {"ObjcopySegmentNear1MiB", objcopyCommand, 0xE0000, 70000, 1},
-    {"ObjcopyLinearAbove1MiB", objcopyCommand, 0x1F0000, 70000, 1},
-    {"ObjcopyTwoBytesPerAddress", objcopyCommand, 0x12000, 3001, 2},
+const ToolCase ToolCases[] = {
+    {"ObjcopyAtZero", ObjcopyCommand, 0x0, 1000, 1},
+    {"ObjcopySegmentAcross64KiB", ObjcopyCommand, 0xFF00, 5000, 1},
+    {"ObjcopySegmentNear1MiB", ObjcopyCommand, 0xE0000, 70000, 1},
+    {"ObjcopyLinearAbove1MiB", ObjcopyCommand, 0x1F0000, 70000, 1},
+    {"ObjcopyTwoBytesPerAddress", ObjcopyCommand, 0x12000, 3001, 2},
     {"SrecLinearBlock16", "srec_cat {bin} -Binary -offset {base} -o {hex} -Intel -Output_Block_Size=16", 0x12FFF0,
      4096, 1},
     {"SrecSegmentBlock32CrLf",
@@ -113,7 +113,7 @@ TEST_P(HexToolFiles, ImportHoldsWhatObjcopyReads) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexToolFiles, testing::ValuesIn(toolCases),
+INSTANTIATE_TEST_SUITE_P(Cases, HexToolFiles, testing::ValuesIn(ToolCases),
                          [](const testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
 
 }  // namespace

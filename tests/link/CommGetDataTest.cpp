@@ -111,7 +111,7 @@ struct ReadFailure {
 };
 
 // The fault hits the second request, at 0x103A, of a 100-byte range.
-const ReadFailure readFailures[] = {
+const ReadFailure ReadFailures[] = {
     {"request not sent", sim::FaultKind::WriteError, Comm::Failed,
      {"Write Failed.", "Error during verify sending packet with address:  0x103a"}, 1, false},
     {"answer not read", sim::FaultKind::ReadError, Comm::Failed,
@@ -125,7 +125,7 @@ const ReadFailure readFailures[] = {
 }  // namespace
 
 TEST_F(GetDataTest, StopsAtTheFirstFailureKeepingWhatArrived) {
-    for (const ReadFailure& failure : readFailures) {
+    for (const ReadFailure& failure : ReadFailures) {
         SCOPED_TRACE(failure.name);
         module.config.faults = {{failure.kind, 1, -1}};
         module.reportLog.clear();

@@ -34,7 +34,7 @@ const Bytes Word3Marked = {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x12};
 const bool SkipBlank = true;
 const bool SendAll = false;
 
-const ProgramCase programCases[] = {
+const ProgramCase ProgramCases[] = {
     {"full packet then short last packet with fill", 58, 1, 4, 1, SkipBlank, Slice(A, 0, 61),
      {Packet(Program, 0x1000, 56, Slice(A, 0, 56)), Packet(Program, 0x1038, 8, Slice(A, 56, 5) + Erased(3)),
       ZeroedComplete}},
@@ -89,7 +89,7 @@ const ProgramCase programCases[] = {
 }  // namespace
 
 TEST_F(LinkTest, ProgramSendsTheRangeInPackets) {
-    for (const ProgramCase& c : programCases) {
+    for (const ProgramCase& c : ProgramCases) {
         SCOPED_TRACE(c.name);
         module.reportLog.clear();
         ClearOutput();
@@ -162,7 +162,7 @@ struct ProgramFailure {
     bool staysOpen;
 };
 
-const ProgramFailure programFailures[] = {
+const ProgramFailure ProgramFailures[] = {
     {"data packet", sim::FaultKind::WriteError, Seq(116), Comm::Failed,
      {"Write Failed.", "Error during program sending packet with address:  0x1f80"}, false},
     {"program complete in place of a blank packet", sim::FaultKind::WriteError, Seq(58) + Erased(58), Comm::Failed,
@@ -176,7 +176,7 @@ const ProgramFailure programFailures[] = {
 }  // namespace
 
 TEST_F(LinkTest, ProgramStopsAtTheFirstFailedSend) {
-    for (const ProgramFailure& failure : programFailures) {
+    for (const ProgramFailure& failure : ProgramFailures) {
         SCOPED_TRACE(failure.name);
         module.config.faults = {{failure.kind, 1, -1}};
         module.reportLog.clear();

@@ -50,7 +50,7 @@ struct QueryFault {
     bool staysOpen;
 };
 
-const QueryFault queryFaults[] = {
+const QueryFault QueryFaultRows[] = {
     {"wrong echo", sim::FaultKind::WrongEcho, 7, Comm::IncorrectCommand, {"Received incorrect command."}, true},
     {"read error", sim::FaultKind::ReadError, 0, Comm::IncorrectCommand,
      {"Read Failed.", "Received incorrect command."}, false},
@@ -60,7 +60,7 @@ const QueryFault queryFaults[] = {
 }  // namespace
 
 TEST_F(LinkTest, QueryReadersReportAFaultyExchange) {
-    for (const QueryFault& fault : queryFaults) {
+    for (const QueryFault& fault : QueryFaultRows) {
         for (uint8_t code : {sim::CmdQuery, sim::CmdExtendedQuery}) {
             SCOPED_TRACE(std::string(fault.name) + (code == sim::CmdQuery ? " / query" : " / extended query"));
             module.config.faults = {{fault.kind, 0, fault.value}};
