@@ -15,8 +15,7 @@ int main()
         return 1;
     }
     bench::Outcome total;
-    for (const bench::Outcome& part :
-         {bench::RunHexImportBench(folder), bench::RunLinkBench(folder)}) {
+    for (const bench::Outcome& part : {bench::RunHexImportBench(folder), bench::RunLinkBench(folder)}) {
         total.met += part.met;
         total.missed += part.missed;
         total.measured = total.measured && part.measured;

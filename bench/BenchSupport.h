@@ -11,7 +11,7 @@
 namespace bench {
 
 struct ChildRun {
-    int status = -1;        // exit status; -1 when the program did not exit normally
+    int status = -1;  // exit status; -1 when the program did not exit normally
     double wallSeconds = 0;
     double cpuSeconds = 0;  // user + system time of the program
     long maxRssKiB = 0;     // peak resident memory of the program

@@ -85,8 +85,7 @@ bool SameBytes(const unsigned char* buffer, const std::vector<uint8_t>& image)
     return std::equal(image.begin(), image.end(), buffer);
 }
 
-void MeasureFile(const HexFile& file, const std::vector<uint8_t>& image, const std::string& folder,
-                 Outcome& outcome)
+void MeasureFile(const HexFile& file, const std::vector<uint8_t>& image, const std::string& folder, Outcome& outcome)
 {
     DeviceData map;
     map.ranges.emplace_back(RangeProgram, 0, ImageBytes, ImageBytes);
@@ -164,9 +163,9 @@ Outcome RunHexImportBench(const std::string& folder)
     const HexFile records16{"16-byte records (objcopy -O ihex, CR LF)", folder + "/image16.hex"};
     const HexFile records32{"32-byte records (srec_cat, LF)", folder + "/image32.hex"};
     if (!Produced(RunChild({"objcopy", "-I", "binary", "-O", "ihex", binPath, records16.path}), "objcopy -O ihex") ||
-        !Produced(RunChild({"srec_cat", binPath, "-binary", "-o", records32.path, "-intel", "-Output_Block_Size",
-                            "32"}),
-                  "srec_cat")) {
+        !Produced(
+            RunChild({"srec_cat", binPath, "-binary", "-o", records32.path, "-intel", "-Output_Block_Size", "32"}),
+            "srec_cat")) {
         outcome.measured = false;
         return outcome;
     }

@@ -83,8 +83,8 @@ bool MakeFirmware(const std::string& folder, const std::vector<uint8_t>& code, c
     WriteBytes(folder + "/userid.bin", FirmwareUserId);
     const ChildRun run = RunChild({"srec_cat", folder + "/code.bin", "-binary", "-offset", std::to_string(CodeStart),
                                    folder + "/table.bin", "-binary", "-offset", std::to_string(TableStart),
-                                   folder + "/userid.bin", "-binary", "-offset", std::to_string(UserIdAddress),
-                                   "-o", hexPath, "-intel", "-Output_Block_Size", "16"});
+                                   folder + "/userid.bin", "-binary", "-offset", std::to_string(UserIdAddress), "-o",
+                                   hexPath, "-intel", "-Output_Block_Size", "16"});
     if (run.status != 0)
         std::cout << "srec_cat failed: " << run.out << std::endl;
     return run.status == 0;
@@ -151,17 +151,18 @@ bool PrintCpu(const InProcess& own, double binarySeconds)
     const double ownSeconds = own.runSeconds - own.moduleSeconds;
     const double reports = static_cast<double>(own.reports);
     const double usbSeconds = UsbSecondsPerReport * reports;
-    return PrintFigure(
-        "Tool CPU time per report, simulated module answering at once",
-        Fixed(ownSeconds * 1e3, 2) + " ms CPU for " + std::to_string(own.reports) + " reports (an in-process run's " +
-            Fixed(own.runSeconds * 1e3, 2) + " ms less the simulated module's " + Fixed(own.moduleSeconds * 1e3, 2) +
-            " ms; best of " + std::to_string(Rounds) + "): " + Fixed(ownSeconds / reports * 1e6, 2) +
-            " us per report, " + Fixed(100.0 * ownSeconds / usbSeconds, 3) + " % of the " +
-            Fixed(usbSeconds * 1e3, 0) + " ms a full-speed USB link needs; the whole process of the binary, "
-            "its start and the module folder included: " + Fixed(binarySeconds * 1e3, 2) + " ms",
-        "under " + Fixed(CpuShareGoal * 100, 0) + " % (" + Fixed(CpuShareGoal * UsbSecondsPerReport * 1e6, 0) +
-            " us per report)",
-        ownSeconds < CpuShareGoal * usbSeconds);
+    return PrintFigure("Tool CPU time per report, simulated module answering at once",
+                       Fixed(ownSeconds * 1e3, 2) + " ms CPU for " + std::to_string(own.reports) +
+                           " reports (an in-process run's " + Fixed(own.runSeconds * 1e3, 2) +
+                           " ms less the simulated module's " + Fixed(own.moduleSeconds * 1e3, 2) + " ms; best of " +
+                           std::to_string(Rounds) + "): " + Fixed(ownSeconds / reports * 1e6, 2) + " us per report, " +
+                           Fixed(100.0 * ownSeconds / usbSeconds, 3) + " % of the " + Fixed(usbSeconds * 1e3, 0) +
+                           " ms a full-speed USB link needs; the whole process of the binary, "
+                           "its start and the module folder included: " +
+                           Fixed(binarySeconds * 1e3, 2) + " ms",
+                       "under " + Fixed(CpuShareGoal * 100, 0) + " % (" +
+                           Fixed(CpuShareGoal * UsbSecondsPerReport * 1e6, 0) + " us per report)",
+                       ownSeconds < CpuShareGoal * usbSeconds);
 }
 
 bool PrintMemory(const sim::SimModule& module, long peakKiB)
@@ -195,9 +196,9 @@ Outcome RunLinkBench(const std::string& folder)
     const BinaryRuns runs = RunBinary(folder, fresh, hexPath);
     const sim::SimModule expected = Expected(fresh, code, table);
     for (uint8_t type : {sim::RegionProgram, sim::RegionUserId})
-        outcome.measured = outcome.measured && runs.clean &&
-                           runs.after.memory[RegionIndex(runs.after, type)] ==
-                               expected.memory[RegionIndex(expected, type)];
+        outcome.measured =
+            outcome.measured && runs.clean &&
+            runs.after.memory[RegionIndex(runs.after, type)] == expected.memory[RegionIndex(expected, type)];
     if (!outcome.measured) {
         std::cout << "The module does not hold the firmware after the run." << std::endl;
         return outcome;

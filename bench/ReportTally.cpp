@@ -49,7 +49,8 @@ Tally Least(const sim::SimModule& programmed)
 {
     const sim::ModuleConfig& config = programmed.config;
     Tally least;
-    const bool extendedQuery = config.regions.size() < RegionRecords && config.extendedInfoMarker == ExtendedQueryMarker;
+    const bool extendedQuery =
+        config.regions.size() < RegionRecords && config.extendedInfoMarker == ExtendedQueryMarker;
     least.query = 2 + (extendedQuery ? 1 : 0);
     least.erase = 1;
     const size_t packet = config.bytesPerPacket;

@@ -14,7 +14,7 @@
 namespace bench {
 
 struct Tally {
-    size_t query = 0;            // the query and the extended query
+    size_t query = 0;  // the query and the extended query
     size_t erase = 0;
     size_t program = 0;
     size_t programComplete = 0;

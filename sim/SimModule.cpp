@@ -29,6 +29,7 @@ struct FamilyLayout {
 const FamilyLayout FamilyLayouts[] = {{2, 2}, {4, 2}};
 
 // The record of a module as production calibrated it, before the identity of a module kind.
+// clang-format off
 const uint8_t BaseRecord[256] = {
     0xE2, 0xF8, 0x83, 0x1D, 0x0A, 0x00, 0x00, 0x31, 0xB2, 0x2C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0x23, 0x25, 0x00, 0x27, 0x21, 0x0D, 0x25, 0x23, 0x09, 0x25, 0x22, 0x00, 0x18, 0x26, 0x28, 0x26,
@@ -47,6 +48,7 @@ const uint8_t BaseRecord[256] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0x3A, 0x91, 0x5E, 0x07, 0xC4, 0x2B, 0x86, 0xF0, 0x19, 0x6D, 0xA2, 0x54, 0xE8, 0x0B, 0x73, 0xCF,
 };
+// clang-format on
 
 const size_t LabelOffset = 192;
 const size_t SerialOffset = 224;
@@ -78,7 +80,8 @@ void PutLE32(uint8_t* at, uint32_t value)
 SimModule ModuleOf(const Identity& identity)
 {
     SimModule module;
-    module.config.regions = {{RegionProgram, 0x001000, 0xF000}, {RegionEeprom, 0xF00000, 256}, {RegionUserId, 0x200000, 8}};
+    module.config.regions = {
+        {RegionProgram, 0x001000, 0xF000}, {RegionEeprom, 0xF00000, 256}, {RegionUserId, 0x200000, 8}};
     module.ResetMemory();
 
     std::vector<uint8_t>& application = module.memory[0];
@@ -199,22 +202,14 @@ void SimModule::Act(const Report& report, int index)
     uint32_t address = ReportAddress(report);
     uint8_t size = ReportSize(report);
     switch (command) {
-    case CmdQuery:
-        AnswerQuery();
-        break;
+    case CmdQuery: AnswerQuery(); break;
     case CmdExtendedQuery:
         answer_[0] = CmdExtendedQuery;
         answerPending_ = true;
         break;
-    case CmdErase:
-        Erase();
-        break;
-    case CmdProgram:
-        Program(address, size, report);
-        break;
-    case CmdProgramComplete:
-        Drift();
-        break;
+    case CmdErase: Erase(); break;
+    case CmdProgram: Program(address, size, report); break;
+    case CmdProgramComplete: Drift(); break;
     case CmdGetData: {
         const Fault* badCount = FindFault(FaultKind::BadCount, index);
         uint8_t count = badCount != nullptr ? static_cast<uint8_t>(badCount->value)
@@ -222,8 +217,7 @@ void SimModule::Act(const Report& report, int index)
         AnswerGetData(address, count);
         break;
     }
-    default:
-        break;  // lock/unlock, reset, application boot and unknown codes: accepted, no answer
+    default: break;  // lock/unlock, reset, application boot and unknown codes: accepted, no answer
     }
     if (!answerPending_)
         return;

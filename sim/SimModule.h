@@ -88,17 +88,17 @@ struct Region {
 };
 
 enum class FaultKind {
-    WriteError,   // hid_write gives -1 for report `index`
-    ReadError,    // hid_read gives -1 for the answer to report `index`
-    NoAnswer,     // the answer to report `index` never comes: hid_read gives 0 for ever
-    WrongEcho,    // the answer to report `index` echoes `value` in place of the command
-    BadCount,     // the read-data answer to report `index` carries count `value`
-    WriteZero     // hid_write gives 0 `value` times before report `index` is written; -1: for ever
+    WriteError,  // hid_write gives -1 for report `index`
+    ReadError,   // hid_read gives -1 for the answer to report `index`
+    NoAnswer,    // the answer to report `index` never comes: hid_read gives 0 for ever
+    WrongEcho,   // the answer to report `index` echoes `value` in place of the command
+    BadCount,    // the read-data answer to report `index` carries count `value`
+    WriteZero    // hid_write gives 0 `value` times before report `index` is written; -1: for ever
 };
 
 struct Fault {
     FaultKind kind = FaultKind::WriteError;
-    int index = 0;   // 0-based index of the report, counted over the reports the module received
+    int index = 0;  // 0-based index of the report, counted over the reports the module received
     int value = 0;
 };
 

@@ -60,7 +60,7 @@ bool ParseNumber(const std::string& word, long long low, long long high, long lo
     long long result = 0;
     for (; at < word.size(); ++at) {
         char c = word[at];
-        int digit = c >= '0' && c <= '9' ? c - '0'
+        int digit = c >= '0' && c <= '9'                 ? c - '0'
                     : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                          : -1;
@@ -121,7 +121,8 @@ void ApplyConfLine(const std::string& key, std::istringstream& rest, ModuleConfi
     else if (key == "marker" && ParseNumbers(rest, 1, 0, 255, v))
         config.extendedInfoMarker = static_cast<uint8_t>(v[0]);
     else if (key == "region" && ParseNumbers(rest, 3, 0, U32, v))
-        config.regions.push_back({static_cast<uint8_t>(v[0] & 0xFF), static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2])});
+        config.regions.push_back(
+            {static_cast<uint8_t>(v[0] & 0xFF), static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2])});
     else if (key == "stuck" && ParseNumbers(rest, 1, 0, U32, v))
         config.stuckBytes.push_back(static_cast<uint32_t>(v[0]));
     else if (key == "drift" && ParseNumbers(rest, 1, 0, U32, v))
@@ -188,7 +189,8 @@ void WriteConf(std::ostream& out, const ModuleConfig& config)
     out << "packet=" << static_cast<int>(config.bytesPerPacket) << '\n';
     out << "marker=" << Hex(config.extendedInfoMarker) << '\n';
     for (const Region& region : config.regions)
-        out << "region=" << static_cast<int>(region.type) << ' ' << Hex(region.address) << ' ' << Hex(region.length) << '\n';
+        out << "region=" << static_cast<int>(region.type) << ' ' << Hex(region.address) << ' ' << Hex(region.length)
+            << '\n';
     for (const Fault& fault : config.faults)
         out << "fault=" << FaultName(fault.kind) << ' ' << fault.index << ' ' << fault.value << '\n';
     for (uint32_t address : config.stuckBytes)

@@ -1,8 +1,12 @@
 #include "Device.h"
 
-Device::Device(DeviceData* map) : memoryMap(map) { setUnknown(); }
+Device::Device(DeviceData* map) : memoryMap(map)
+{
+    setUnknown();
+}
 
-void Device::setUnknown() {
+void Device::setUnknown()
+{
     deviceFamily = 0;
     programBytesPerWord = 2;
     eepromBytesPerWord = 1;
@@ -14,7 +18,8 @@ void Device::setUnknown() {
     userIdBytesPerAddress = 1;
 }
 
-static bool holdsRangeOfType(const DeviceData* map, RangeType type) {
+static bool holdsRangeOfType(const DeviceData* map, RangeType type)
+{
     for (const DeviceData::MemoryRange& range : map->ranges) {
         if (range.type == type) {
             return true;
@@ -23,20 +28,28 @@ static bool holdsRangeOfType(const DeviceData* map, RangeType type) {
     return false;
 }
 
-bool Device::hasEeprom() { return holdsRangeOfType(memoryMap, RangeEeprom); }
+bool Device::hasEeprom()
+{
+    return holdsRangeOfType(memoryMap, RangeEeprom);
+}
 
-bool Device::hasConfig() { return holdsRangeOfType(memoryMap, RangeConfig); }
+bool Device::hasConfig()
+{
+    return holdsRangeOfType(memoryMap, RangeConfig);
+}
 
 // Bytes per address is 1 or 2 on every known family: a shift in place of the
 // division keeps the per-byte translation cheap.
-static inline uint32_t quotient(uint32_t value, uint32_t divisor) {
+static inline uint32_t quotient(uint32_t value, uint32_t divisor)
+{
     const bool powerOfTwo = (divisor & (divisor - 1)) == 0;
     return powerOfTwo ? value >> __builtin_ctz(divisor) : value / divisor;
 }
 
 uint32_t Device::GetDeviceAddressFromHexAddress(uint32_t hexAddress, DeviceData* pData, unsigned char& type,
                                                 bool& inRange, bool& lastByteOfRange, uint32_t& bytesPerAddress,
-                                                uint32_t& rangeEnd, unsigned char*& target) {
+                                                uint32_t& rangeEnd, unsigned char*& target)
+{
     const uint32_t programAddress = quotient(hexAddress, programBytesPerAddress);
     const uint32_t eepromAddress = quotient(hexAddress, eepromBytesPerAddress);
     const uint32_t userIdAddress = quotient(hexAddress, userIdBytesPerAddress);
@@ -57,8 +70,7 @@ uint32_t Device::GetDeviceAddressFromHexAddress(uint32_t hexAddress, DeviceData*
             address = userIdAddress;
             perAddress = userIdBytesPerAddress;
             break;
-        default:
-            continue;
+        default: continue;
         }
         if (address < range.start || address >= range.end) {
             continue;

@@ -26,9 +26,9 @@ public:
     bool hasEeprom();
     bool hasConfig();
 
-    uint32_t GetDeviceAddressFromHexAddress(uint32_t hexAddress, DeviceData* pData, unsigned char& type,
-                                            bool& inRange, bool& lastByteOfRange, uint32_t& bytesPerAddress,
-                                            uint32_t& rangeEnd, unsigned char*& target);
+    uint32_t GetDeviceAddressFromHexAddress(uint32_t hexAddress, DeviceData* pData, unsigned char& type, bool& inRange,
+                                            bool& lastByteOfRange, uint32_t& bytesPerAddress, uint32_t& rangeEnd,
+                                            unsigned char*& target);
 };
 
 #endif

@@ -14,7 +14,8 @@ const DeviceFamilyTraits UnknownFamily = {0, 2, 1, 0, 0, false, false};
 
 }  // namespace
 
-const DeviceFamilyTraits& TraitsOfFamily(uint32_t family) {
+const DeviceFamilyTraits& TraitsOfFamily(uint32_t family)
+{
     for (const DeviceFamilyTraits& row : FamilyTable) {
         if (row.family == family) {
             return row;

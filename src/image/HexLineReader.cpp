@@ -9,7 +9,8 @@
 
 namespace {
 
-bool IsRegularFile(const struct stat& status) {
+bool IsRegularFile(const struct stat& status)
+{
     return S_ISREG(status.st_mode);
 }
 
@@ -17,13 +18,15 @@ bool IsRegularFile(const struct stat& status) {
 
 HexLineReader::HexLineReader() : chunk(ChunkSize) {}
 
-HexLineReader::~HexLineReader() {
+HexLineReader::~HexLineReader()
+{
     if (descriptor >= 0) {
         close(descriptor);
     }
 }
 
-bool HexLineReader::Open(const std::string& fileName) {
+bool HexLineReader::Open(const std::string& fileName)
+{
     // Checked before opening: opening a FIFO waits for a writer, and opening a device may act on it.
     struct stat status;
     if (stat(fileName.c_str(), &status) != 0 || !IsRegularFile(status)) {
@@ -45,7 +48,8 @@ bool HexLineReader::Open(const std::string& fileName) {
 }
 
 // False at the end of the file; a read that fails ends the file there too.
-bool HexLineReader::Refill() {
+bool HexLineReader::Refill()
+{
     ssize_t got;
     do {
         got = read(descriptor, chunk.data(), chunk.size());
@@ -55,7 +59,8 @@ bool HexLineReader::Refill() {
     return filled > 0;
 }
 
-void HexLineReader::Keep(const char* text, size_t count) {
+void HexLineReader::Keep(const char* text, size_t count)
+{
     const size_t room = HeldCharacters - heldSize;
     const size_t kept = count < room ? count : room;
     std::memcpy(held + heldSize, text, kept);
@@ -66,7 +71,8 @@ void HexLineReader::Keep(const char* text, size_t count) {
     }
 }
 
-bool HexLineReader::ReadLine() {
+bool HexLineReader::ReadLine()
+{
     heldSize = 0;
     overflowed = false;
     startCodeBeyond = false;

@@ -13,7 +13,8 @@ namespace {
 const signed char NotAHexDigit = -1;
 
 // Digit value of every character, NotAHexDigit for the others.
-constexpr std::array<signed char, 256> makeDigitTable() {
+constexpr std::array<signed char, 256> makeDigitTable()
+{
     std::array<signed char, 256> table{};
     for (int c = 0; c < 256; ++c) {
         table[c] = NotAHexDigit;
@@ -32,7 +33,8 @@ constexpr std::array<signed char, 256> DigitValue = makeDigitTable();
 
 // The number that up to `width` characters from `position` spell in hexadecimal;
 // reading stops at the line's end or the first character that is no digit.
-uint32_t readField(std::string_view line, size_t position, size_t width) {
+uint32_t readField(std::string_view line, size_t position, size_t width)
+{
     uint32_t value = 0;
     const size_t stop = position + width < line.size() ? position + width : line.size();
     for (size_t i = position; i < stop; ++i) {
@@ -45,12 +47,14 @@ uint32_t readField(std::string_view line, size_t position, size_t width) {
     return value;
 }
 
-uint8_t readByte(std::string_view line, size_t position) {
+uint8_t readByte(std::string_view line, size_t position)
+{
     return static_cast<uint8_t>(readField(line, position, 2));
 }
 
 // readByte for a field whose two characters both lie within the line: the per-byte path.
-inline uint8_t readWholeByte(const char* field) {
+inline uint8_t readWholeByte(const char* field)
+{
     const signed char high = DigitValue[static_cast<unsigned char>(field[0])];
     if (high == NotAHexDigit) {
         return 0;
@@ -77,7 +81,8 @@ struct Placement {
     unsigned char* target = nullptr;
 };
 
-Placement Place(uint32_t hexAddress, DeviceData* data, Device* device) {
+Placement Place(uint32_t hexAddress, DeviceData* data, Device* device)
+{
     Placement placement;
     bool lastByteOfRange = false;
     uint32_t bytesPerAddress = 0;
@@ -87,7 +92,8 @@ Placement Place(uint32_t hexAddress, DeviceData* data, Device* device) {
     return placement;
 }
 
-bool InBuffer(const unsigned char* byte, const DeviceData::MemoryRange& range) {
+bool InBuffer(const unsigned char* byte, const DeviceData::MemoryRange& range)
+{
     const unsigned char* begin = range.buffer.get();
     const std::less<const unsigned char*> before;
     return begin != nullptr && !before(byte, begin) && before(byte, begin + range.bufferSize);
@@ -103,7 +109,8 @@ bool InBuffer(const unsigned char* byte, const DeviceData::MemoryRange& range) {
 // of them; such a range would lie wholly between the two and so span fewer
 // than count - 1 addresses.
 unsigned char* PlaceOfWholeRecord(uint32_t hexAddress, size_t count, DeviceData* data, Device* device,
-                                  unsigned char& type) {
+                                  unsigned char& type)
+{
     const Placement first = Place(hexAddress, data, device);
     const Placement last = Place(hexAddress + static_cast<uint32_t>(count - 1), data, device);
     if (first.target == nullptr || last.target == nullptr) {
@@ -112,8 +119,8 @@ unsigned char* PlaceOfWholeRecord(uint32_t hexAddress, size_t count, DeviceData*
     for (const DeviceData::MemoryRange& range : data->ranges) {
         if (InBuffer(first.target, range)) {
             type = first.type;
-            const bool sideBySide = InBuffer(last.target, range) && last.target - first.target ==
-                                                                        static_cast<std::ptrdiff_t>(count - 1);
+            const bool sideBySide =
+                InBuffer(last.target, range) && last.target - first.target == static_cast<std::ptrdiff_t>(count - 1);
             return sideBySide ? first.target : nullptr;
         }
         if (range.end - range.start < count - 1) {
@@ -128,7 +135,8 @@ unsigned char* PlaceOfWholeRecord(uint32_t hexAddress, size_t count, DeviceData*
 HexImporter::HexImporter() = default;
 HexImporter::~HexImporter() = default;
 
-ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, Device* device) {
+ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, Device* device)
+{
     endRecordSeen = false;
     HexLineReader file;
     if (!file.Open(fileName)) {

@@ -9,17 +9,25 @@ std::chrono::steady_clock::duration Comm::pollBound = std::chrono::milliseconds(
 Comm::Comm() : hidHandle(nullptr), connected(false) {}
 
 // The owner closes the link first; the handle is only forgotten here.
-Comm::~Comm() { hidHandle = nullptr; }
+Comm::~Comm()
+{
+    hidHandle = nullptr;
+}
 
-void Comm::PollUSB() {
+void Comm::PollUSB()
+{
     hid_device_info* devices = hid_enumerate(VendorId, ProductId);
     connected = devices != nullptr;
     hid_free_enumeration(devices);
 }
 
-bool Comm::isConnected() { return connected; }
+bool Comm::isConnected()
+{
+    return connected;
+}
 
-int Comm::open() {
+int Comm::open()
+{
     hidHandle = hid_open(VendorId, ProductId, nullptr);
     if (hidHandle == nullptr) {
         connected = false;
@@ -31,7 +39,8 @@ int Comm::open() {
     return Success;
 }
 
-void Comm::close() {
+void Comm::close()
+{
     if (hidHandle != nullptr) {
         hid_close(hidHandle);
     }
@@ -51,7 +60,8 @@ namespace {
 enum class AtBound { KeepOpen, Close };
 
 template <typename Transfer>
-int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine, AtBound atBound) {
+int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine, AtBound atBound)
+{
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const int result = transfer();
@@ -74,21 +84,26 @@ int PollTransfer(Comm& comm, Transfer transfer, const char* errorLine, AtBound a
 
 }  // namespace
 
-int Comm::SendPacket(unsigned char* report, int length) {
-    return PollTransfer(*this, [&] { return hid_write(hidHandle, report, static_cast<size_t>(length)); },
-                        "Write Failed.", AtBound::Close);
+int Comm::SendPacket(unsigned char* report, int length)
+{
+    return PollTransfer(
+        *this, [&] { return hid_write(hidHandle, report, static_cast<size_t>(length)); }, "Write Failed.",
+        AtBound::Close);
 }
 
-int Comm::ReceivePacket(unsigned char* buffer, int length) {
-    return PollTransfer(*this, [&] { return hid_read(hidHandle, buffer, static_cast<size_t>(length)); },
-                        "Read Failed.", AtBound::KeepOpen);
+int Comm::ReceivePacket(unsigned char* buffer, int length)
+{
+    return PollTransfer(
+        *this, [&] { return hid_read(hidHandle, buffer, static_cast<size_t>(length)); }, "Read Failed.",
+        AtBound::KeepOpen);
 }
 
 namespace {
 
 // Sends a command without address or data and reads the answer into `reply`,
 // which must echo the command.
-int Query(Comm& comm, uint8_t code, unsigned char* reply) {
+int Query(Comm& comm, uint8_t code, unsigned char* reply)
+{
     if (!comm.isConnected()) {
         return Comm::NotConnected;
     }
@@ -115,7 +130,8 @@ int Query(Comm& comm, uint8_t code, unsigned char* reply) {
     return received;
 }
 
-int SendCommand(Comm& comm, uint8_t code, uint8_t flag = 0) {
+int SendCommand(Comm& comm, uint8_t code, uint8_t flag = 0)
+{
     Comm::CommandPacket packet{};
     packet.command = code;
     packet.address[0] = flag;
@@ -124,15 +140,18 @@ int SendCommand(Comm& comm, uint8_t code, uint8_t flag = 0) {
 
 }  // namespace
 
-int Comm::ReadBootloaderInfo(BootInfo* info) {
+int Comm::ReadBootloaderInfo(BootInfo* info)
+{
     return Query(*this, CmdQuery, reinterpret_cast<unsigned char*>(info));
 }
 
-int Comm::ReadExtendedQueryInfo(ExtendedQueryInfo* info) {
+int Comm::ReadExtendedQueryInfo(ExtendedQueryInfo* info)
+{
     return Query(*this, CmdExtendedQuery, reinterpret_cast<unsigned char*>(info));
 }
 
-int Comm::Erase() {
+int Comm::Erase()
+{
     if (!connected) {
         std::cout << "Device not connected." << std::endl;
         return NotConnected;
@@ -144,7 +163,8 @@ int Comm::Erase() {
     return result;
 }
 
-void Comm::Reset() {
+void Comm::Reset()
+{
     if (!connected) {
         return;
     }
@@ -154,7 +174,8 @@ void Comm::Reset() {
     }
 }
 
-int Comm::LockUnlockConfig(bool lock) {
+int Comm::LockUnlockConfig(bool lock)
+{
     if (!connected) {
         std::cout << "Device not connected." << std::endl;
         return NotConnected;
@@ -167,7 +188,8 @@ int Comm::LockUnlockConfig(bool lock) {
     return result;
 }
 
-int Comm::SignFlash() {
+int Comm::SignFlash()
+{
     std::cout << "Sending Application Boot command..." << std::endl;
     if (!connected) {
         return NotConnected;

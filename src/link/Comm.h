@@ -35,13 +35,7 @@ public:
         CmdExtendedQuery = 0x0C
     };
 
-    enum ResultCode : int {
-        Success = 0,
-        NotConnected = 1,
-        Failed = 2,
-        IncorrectCommand = 3,
-        TimedOut = 4
-    };
+    enum ResultCode : int { Success = 0, NotConnected = 1, Failed = 2, IncorrectCommand = 3, TimedOut = 4 };
 
 #pragma pack(push, 1)
     // One output report: report ID 0, then the command; multi-byte fields little-endian.

@@ -7,11 +7,13 @@
 namespace {
 
 // The stream keeps hexadecimal with base prefix for all later output.
-void PrintAddressLine(const char* text, uint32_t address) {
+void PrintAddressLine(const char* text, uint32_t address)
+{
     std::cout << text << std::hex << std::showbase << address << std::endl;
 }
 
-void PutAddress(Comm::CommandPacket& packet, uint32_t address) {
+void PutAddress(Comm::CommandPacket& packet, uint32_t address)
+{
     for (int i = 0; i < 4; ++i) {
         packet.address[i] = static_cast<uint8_t>(address >> (8 * i));
     }
@@ -25,7 +27,8 @@ const uint8_t FamilyWithNoCellFourthByte = 2;
 const unsigned FourthByteOfWord = 3;
 
 // Erased bytes of an erased range need not be programmed.
-bool IsBlank(const uint8_t* data, unsigned n, uint8_t bytesPerWord, uint8_t deviceFamily) {
+bool IsBlank(const uint8_t* data, unsigned n, uint8_t bytesPerWord, uint8_t deviceFamily)
+{
     const bool fourthByteCounts = deviceFamily != FamilyWithNoCellFourthByte;
     for (unsigned k = 0; k < n; ++k) {
         if (!fourthByteCounts && k % bytesPerWord == FourthByteOfWord) {
@@ -39,21 +42,24 @@ bool IsBlank(const uint8_t* data, unsigned n, uint8_t bytesPerWord, uint8_t devi
 }
 
 // A packet never holds more than the report's data area, whatever the device announces.
-uint8_t UsablePacketBytes(uint8_t bytesPerPacket) {
+uint8_t UsablePacketBytes(uint8_t bytesPerPacket)
+{
     return std::min<uint8_t>(bytesPerPacket, Comm::PacketDataSize);
 }
 
 }  // namespace
 
 bool Comm::ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress,
-                                     uint8_t bytesPerWord, uint32_t endAddress, const unsigned char* buffer) {
+                                     uint8_t bytesPerWord, uint32_t endAddress, const unsigned char* buffer)
+{
     // A word wider than a packet would leave no room for data and the range would never advance.
     return buffer != nullptr && bytesPerAddress != 0 && address <= endAddress && bytesPerWord != 0 &&
            UsablePacketBytes(bytesPerPacket) >= bytesPerWord;
 }
 
 int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
-                  uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets) {
+                  uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets)
+{
     if (!ProgramParametersAccepted(address, bytesPerPacket, bytesPerAddress, bytesPerWord, endAddress, buffer)) {
         std::cout << "Bad parameters specified when calling program() funciton." << std::endl;
         return Failed;
@@ -119,7 +125,8 @@ int Comm::Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddr
 }
 
 int Comm::GetData(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t /*bytesPerWord*/,
-                  uint32_t endAddress, unsigned char* buffer) {
+                  uint32_t endAddress, unsigned char* buffer)
+{
     if (!connected) {
         return NotConnected;
     }

@@ -5,6 +5,7 @@
 namespace {
 
 // The record a new object holds until the module or a firmware file supplies one.
+// clang-format off
 const uint8_t DefaultImage[EE_IMAGE_SIZE] = {
     0xE0, 0xFC, 0x81, 0x1F, 0x08, 0x00, 0x00, 0x30, 0xB5, 0x2F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0x24, 0x24, 0x00, 0x26, 0x22, 0x0C, 0x24, 0x24, 0x08, 0x24, 0x24, 0x00, 0x17, 0x27, 0x27, 0x27,
@@ -23,6 +24,7 @@ const uint8_t DefaultImage[EE_IMAGE_SIZE] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0x1C, 0x6A, 0x0E, 0x93, 0xF2, 0x48, 0xA7, 0x05, 0xD9, 0x3B, 0x71, 0xC4, 0x08, 0xE6, 0x5F, 0x2D,
 };
+// clang-format on
 
 const int SerialLength = 16;
 const int SerialMinChars = 9;
@@ -35,50 +37,66 @@ const uint8_t Erased = 0xFF;
 const char LockMarker[] = "LCKD";
 const int LockMarkerLength = 4;
 
-bool IsLetterOrDigit(uint8_t c) {
+bool IsLetterOrDigit(uint8_t c)
+{
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+bool IsPrintable(uint8_t c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
 
 // -1 for a character that is no hexadecimal digit.
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
 // Value of the (at most) two hexadecimal digits at position pos; the text holds only digits.
-int HexPairValue(const std::string& text, size_t pos) {
+int HexPairValue(const std::string& text, size_t pos)
+{
     int value = 0;
-    for (size_t i = pos; i < pos + 2 && i < text.size(); i++) value = value * 16 + HexDigitValue(text[i]);
+    for (size_t i = pos; i < pos + 2 && i < text.size(); i++)
+        value = value * 16 + HexDigitValue(text[i]);
     return value;
 }
 
 // The label's characters 17 to 24 follow its first 16 in a separate area of the record.
-int LabelOffset(int index) {
+int LabelOffset(int index)
+{
     return index < LabelHeadLength ? EE_LABEL_HEAD + index : EE_LABEL_TAIL + index - LabelHeadLength;
 }
 
-bool BitClear(uint8_t byte, int bit) { return (byte & (1 << bit)) == 0; }
+bool BitClear(uint8_t byte, int bit)
+{
+    return (byte & (1 << bit)) == 0;
+}
 
-uint8_t ClearBitIf(uint8_t byte, int bit, bool condition) {
+uint8_t ClearBitIf(uint8_t byte, int bit, bool condition)
+{
     return condition ? static_cast<uint8_t>(byte & ~(1 << bit)) : byte;
 }
 
-} // namespace
+}  // namespace
 
 EepromData::EepromData()
     : eeValid(false), laserTempCompOff(false), riReadRetryOff(false), twoByteRiReadOn(false),
-      riReadClockStretchOff(false), cecOff(false), scdcOff(false), serialNumberValid(false),
-      labelNumberValid(false) {
+      riReadClockStretchOff(false), cecOff(false), scdcOff(false), serialNumberValid(false), labelNumberValid(false)
+{
     std::copy(DefaultImage, DefaultImage + EE_IMAGE_SIZE, eeImage);
 }
 
 EepromData::~EepromData() = default;
 
-void EepromData::GetFeatureMask(bool txModule) {
+void EepromData::GetFeatureMask(bool txModule)
+{
     laserTempCompOff = txModule && BitClear(eeImage[EE_FEATURE0], 0);
     riReadClockStretchOff = BitClear(eeImage[EE_FEATURE0], 1);
     cecOff = BitClear(eeImage[EE_FEATURE0], 2);
@@ -87,7 +105,8 @@ void EepromData::GetFeatureMask(bool txModule) {
     twoByteRiReadOn = BitClear(eeImage[EE_FEATURE2], 0);
 }
 
-void EepromData::SetFeatureMask(bool txModule) {
+void EepromData::SetFeatureMask(bool txModule)
+{
     uint8_t feature0 = Erased;
     feature0 = ClearBitIf(feature0, 0, txModule && laserTempCompOff);
     feature0 = ClearBitIf(feature0, 1, riReadClockStretchOff);
@@ -98,7 +117,8 @@ void EepromData::SetFeatureMask(bool txModule) {
     eeImage[EE_FEATURE2] = ClearBitIf(Erased, 0, twoByteRiReadOn);
 }
 
-void EepromData::GetEeSerialNumber() {
+void EepromData::GetEeSerialNumber()
+{
     serialNumber.clear();
     serialNumberValid = false;
     for (int i = 0; i < SerialLength; i++) {
@@ -110,10 +130,12 @@ void EepromData::GetEeSerialNumber() {
         serialNumberValid = i >= SerialMinChars && (c == CarriageReturn || c == LineFeed || c == ' ');
         break;
     }
-    if (!serialNumberValid) serialNumber.clear();
+    if (!serialNumberValid)
+        serialNumber.clear();
 }
 
-void EepromData::GetEeLabelNumber() {
+void EepromData::GetEeLabelNumber()
+{
     labelNumber.clear();
     labelNumberValid = false;
     for (int i = 0; i < LabelMaxBytes; i++) {
@@ -125,20 +147,26 @@ void EepromData::GetEeLabelNumber() {
         labelNumberValid = i >= LabelMinChars && (c == CarriageReturn || c == LineFeed);
         break;
     }
-    if (!labelNumberValid) labelNumber.clear();
+    if (!labelNumberValid)
+        labelNumber.clear();
 }
 
-bool EepromData::CheckTextLockStatus(bool txModule) {
+bool EepromData::CheckTextLockStatus(bool txModule)
+{
     const uint8_t* serial = eeImage + EE_SERIAL;
-    if (std::all_of(serial, serial + SerialLength, [](uint8_t c) { return c == Erased; })) return true;
+    if (std::all_of(serial, serial + SerialLength, [](uint8_t c) { return c == Erased; }))
+        return true;
     const uint8_t* marker = eeImage + (txModule ? EE_LOCK_TX : EE_LOCK_RX);
     return !std::equal(marker, marker + LockMarkerLength, LockMarker);
 }
 
-bool EepromData::WriteEeprom(std::string text) {
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; })) return false;
+bool EepromData::WriteEeprom(std::string text)
+{
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; }))
+        return false;
     int count = HexPairValue(text, 0);
-    if (text.size() != static_cast<size_t>(2 * count + 4)) return false;
+    if (text.size() != static_cast<size_t>(2 * count + 4))
+        return false;
     int address = HexPairValue(text, 2);
     for (int j = 0; j < count; j++) {
         eeImage[address] = static_cast<uint8_t>(HexPairValue(text, 2 * j + 4));
@@ -147,14 +175,18 @@ bool EepromData::WriteEeprom(std::string text) {
     return true;
 }
 
-bool EepromData::GetTessarineMode() {
-    if (eeImage[EE_GENERATION] == 'T') return true;
+bool EepromData::GetTessarineMode()
+{
+    if (eeImage[EE_GENERATION] == 'T')
+        return true;
     eeImage[EE_GENERATION] = 'V';
     return false;
 }
 
-void EepromData::UpdateInformation(bool txModule) {
-    if (!eeValid) return;
+void EepromData::UpdateInformation(bool txModule)
+{
+    if (!eeValid)
+        return;
     GetFeatureMask(txModule);
     GetEeSerialNumber();
     GetEeLabelNumber();

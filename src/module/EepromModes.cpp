@@ -33,13 +33,15 @@ const ModeRow ModeRows[] = {
 };
 
 template <typename Key, typename Value, typename Entry>
-std::map<Key, Value> BuildModeTable(Entry entry) {
+std::map<Key, Value> BuildModeTable(Entry entry)
+{
     std::map<Key, Value> table;
-    for (const ModeRow& row : ModeRows) table.insert(entry(row));
+    for (const ModeRow& row : ModeRows)
+        table.insert(entry(row));
     return table;
 }
 
-} // namespace
+}  // namespace
 
 // Defined in this order so that they are built in this order (and destroyed in the reverse).
 std::map<std::string, uint8_t> EepromData::Mode_Name2Code = BuildModeTable<std::string, uint8_t>(
@@ -49,10 +51,14 @@ std::map<uint8_t, std::string> EepromData::Mode_Code2Name = BuildModeTable<uint8
 std::map<std::string, bool> EepromData::Mode_Name2RxSupport = BuildModeTable<std::string, bool>(
     [](const ModeRow& row) { return std::make_pair(std::string(row.name), row.rxSupport); });
 
-bool EepromData::CheckModeName(std::string name, bool txModule) {
-    if (name.empty() || !eeValid) return false;
-    if (Mode_Name2Code.find(name) == Mode_Name2Code.end()) return false;
+bool EepromData::CheckModeName(std::string name, bool txModule)
+{
+    if (name.empty() || !eeValid)
+        return false;
+    if (Mode_Name2Code.find(name) == Mode_Name2Code.end())
+        return false;
     auto support = Mode_Name2RxSupport.find(name);
-    if (support == Mode_Name2RxSupport.end()) return false;
+    if (support == Mode_Name2RxSupport.end())
+        return false;
     return txModule || support->second;
 }

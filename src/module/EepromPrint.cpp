@@ -8,17 +8,20 @@ namespace {
 const int DumpRowLength = 16;
 
 // The mode name with its full stop, or "NOT VALID." for an unknown code or a mode this module may not run.
-std::string ModeText(uint8_t code, bool txModule) {
+std::string ModeText(uint8_t code, bool txModule)
+{
     auto mode = EepromData::Mode_Code2Name.find(code);
-    if (mode == EepromData::Mode_Code2Name.end()) return "NOT VALID.";
+    if (mode == EepromData::Mode_Code2Name.end())
+        return "NOT VALID.";
     auto support = EepromData::Mode_Name2RxSupport.find(mode->second);
     bool rxSupport = support != EepromData::Mode_Name2RxSupport.end() && support->second;
     return txModule || rxSupport ? mode->second + "." : "NOT VALID.";
 }
 
-} // namespace
+}  // namespace
 
-void EepromData::DumpInformation(bool txModule) {
+void EepromData::DumpInformation(bool txModule)
+{
     if (!eeValid) {
         std::cout << "EEPROM Data Not Available." << std::endl;
         return;
@@ -37,14 +40,17 @@ void EepromData::DumpInformation(bool txModule) {
     };
     bool anyFeature = false;
     for (const auto& feature : features) {
-        if (!feature.first) continue;
+        if (!feature.first)
+            continue;
         std::cout << feature.second << std::endl;
         anyFeature = true;
     }
-    if (!anyFeature) std::cout << "No Special Features." << std::endl;
+    if (!anyFeature)
+        std::cout << "No Special Features." << std::endl;
 }
 
-void EepromData::DumpEeprom() {
+void EepromData::DumpEeprom()
+{
     if (!eeValid) {
         std::cout << "EEPROM is not available." << std::endl;
         return;

@@ -134,9 +134,7 @@ void MergeModuleData()
 void PrintImportFailure(int result, const std::string& fileName)
 {
     switch (result) {
-    case ImportCouldNotOpenFile:
-        std::cout << "Error:  Could not open file:  " << fileName << std::endl;
-        break;
+    case ImportCouldNotOpenFile: std::cout << "Error:  Could not open file:  " << fileName << std::endl; break;
     case ImportNoAddressInRange:
         std::cout << "No address within range in file:  " << fileName << std::endl;
         std::cout << "Verify the correct firware image was specified and designed for your device." << std::endl;
@@ -150,9 +148,7 @@ void PrintImportFailure(int result, const std::string& fileName)
         std::cout << "Memory allocation failed." << std::endl;
         std::cout << "Please close other applications to free up system RAM and try again." << std::endl;
         break;
-    default:
-        std::cout << "Failed to import:  " << result << std::endl;
-        break;
+    default: std::cout << "Failed to import:  " << result << std::endl; break;
     }
 }
 

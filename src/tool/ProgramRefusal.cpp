@@ -29,8 +29,7 @@ bool LinkTakesEveryProgrammedRange(bool noFlash)
         if (!Programmed(range.type, noFlash) || !SizesOfType(*device, range.type, sizes))
             continue;
         if (!Comm::ProgramParametersAccepted(range.start, static_cast<uint8_t>(device->bytesPerPacket),
-                                             sizes.bytesPerAddress, sizes.bytesPerWord, range.end,
-                                             range.buffer.get()))
+                                             sizes.bytesPerAddress, sizes.bytesPerWord, range.end, range.buffer.get()))
             return false;
     }
     return true;
@@ -42,12 +41,9 @@ bool Programmed(RangeType type, bool noFlash)
 {
     switch (type) {
     case RangeProgram:
-    case RangeUserId:
-        return !noFlash;
-    case RangeEeprom:
-        return eepromReadFromModule;
-    default:
-        return false;
+    case RangeUserId: return !noFlash;
+    case RangeEeprom: return eepromReadFromModule;
+    default: return false;
     }
 }
 

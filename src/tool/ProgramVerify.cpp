@@ -78,15 +78,14 @@ void PrintMismatch(const DeviceData::MemoryRange& readBack, const DeviceData::Me
                    uint32_t address)
 {
     const bool wordValues = ProgramWithNoCellBytes(readBack.type);
-    std::cout << "Device:  " << std::hex << std::showbase << ReportedValue(readBack, k, wordValues) << "Hex:  "
-              << std::hex << std::showbase << ReportedValue(image, k, wordValues) << std::endl;
+    std::cout << "Device:  " << std::hex << std::showbase << ReportedValue(readBack, k, wordValues)
+              << "Hex:  " << std::hex << std::showbase << ReportedValue(image, k, wordValues) << std::endl;
     std::cout << "Failed verify at address:  " << std::hex << std::showbase << address << std::endl;
 }
 
 // Compares the read-back with one image range, byte by byte in rising order;
 // reports the first difference and gives true for it.
-bool ReportFirstDifference(const DeviceData::MemoryRange& readBack, const DeviceData::MemoryRange& image,
-                           uint32_t step)
+bool ReportFirstDifference(const DeviceData::MemoryRange& readBack, const DeviceData::MemoryRange& image, uint32_t step)
 {
     if (!readBack.buffer || !image.buffer)
         return false;
@@ -139,10 +138,10 @@ void WriteDevice(bool noFlash)
         TransferSizes sizes;
         if (!Programmed(range.type, noFlash) || !SizesOfType(*device, range.type, sizes))
             continue;
-        const int result = comm->Program(range.start, static_cast<uint8_t>(device->bytesPerPacket),
-                                         sizes.bytesPerAddress, sizes.bytesPerWord,
-                                         static_cast<uint8_t>(device->deviceFamily), range.end, range.buffer.get(),
-                                         range.type != RangeEeprom);  // the erase never blanks the EEPROM
+        const int result =
+            comm->Program(range.start, static_cast<uint8_t>(device->bytesPerPacket), sizes.bytesPerAddress,
+                          sizes.bytesPerWord, static_cast<uint8_t>(device->deviceFamily), range.end, range.buffer.get(),
+                          range.type != RangeEeprom);  // the erase never blanks the EEPROM
         if (result != Comm::Success) {
             std::cout << "Programming failed." << std::endl;
             failureDetected = true;
@@ -172,9 +171,9 @@ void VerifyDevice(bool noFlash)
         TransferSizes sizes;
         if (!Programmed(readBack.type, noFlash) || !SizesOfType(*device, readBack.type, sizes))
             continue;
-        const int result = comm->GetData(readBack.start, static_cast<uint8_t>(device->bytesPerPacket),
-                                         sizes.bytesPerAddress, sizes.bytesPerWord, readBack.end,
-                                         readBack.buffer.get());
+        const int result =
+            comm->GetData(readBack.start, static_cast<uint8_t>(device->bytesPerPacket), sizes.bytesPerAddress,
+                          sizes.bytesPerWord, readBack.end, readBack.buffer.get());
         if (result != Comm::Success) {
             if (!readFailed)
                 reportAddress = readBack.start;

@@ -109,18 +109,14 @@ void GetQuery(bool noFlash)
         return;
     }
     switch (comm->ReadBootloaderInfo(&bootInfo)) {
-    case Comm::Success:
-        break;
+    case Comm::Success: break;
     case Comm::Failed:
-    case Comm::IncorrectCommand:
-        std::cout << "Unable to communicate the device." << std::endl;
-        return;
+    case Comm::IncorrectCommand: std::cout << "Unable to communicate the device." << std::endl; return;
     case Comm::TimedOut:
         // Whatever the reply left behind is mapped all the same.
         std::cout << "Operation timed out." << std::endl;
         break;
-    default:
-        return;
+    default: return;
     }
 
     deviceData->ranges.clear();

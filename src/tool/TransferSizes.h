@@ -29,8 +29,7 @@ inline bool SizesOfType(const Device& geometry, RangeType type, TransferSizes& s
         sizes.bytesPerAddress = static_cast<uint8_t>(geometry.userIdBytesPerAddress);
         sizes.bytesPerWord = static_cast<uint8_t>(geometry.userIdBytesPerWord);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 const std::string RegionCount = "Total Programmable Regions Reported by Device:  3";
 const std::string ProgrammingFailed = "Module Programming failed.";
-const std::string HexErrorAdvice = "Please make sure the firware image supplied was designed for the device to be programmed.";
+const std::string HexErrorAdvice =
+    "Please make sure the firware image supplied was designed for the device to be programmed.";
 const std::string RestoreLine = "Errasing all New Program Data from Hex File and restoring Module data.";
 
 // The default TX module with every feature switch of its record set (the
@@ -65,6 +66,7 @@ TEST(DataSafety, FailedReadOfRecordOrUserIdNeverCostsTheModuleABytePerRoad)
         std::string lastLineEepromFailed;
         std::string lastLineUserIdFailed;
     };
+    // clang-format off
     const Road roads[] = {
         {"refused file", {"-f", "{file}", "-p"}, RxFirmware().Text(), {"-f", "missing.hex"}, RestoreLine,
          ProgrammingFailed},
@@ -72,6 +74,7 @@ TEST(DataSafety, FailedReadOfRecordOrUserIdNeverCostsTheModuleABytePerRoad)
          ProgrammingFailed},
         {"eeprom only", {"-p"}, "", {"-d"}, ProgrammingFailed, "Error reading device."},
     };
+    // clang-format on
     const uint32_t answers[] = {0xF00000, 0xF0003A, 0xF00074, 0xF000AE, 0xF000E8, 0x200000};
     const sim::SimModule module = SwitchedTxModule();
 
@@ -113,9 +116,12 @@ TEST(DataSafety, ModuleOfUnknownKindKeepsItsTxOnlySwitches)
 {
     const sim::SimModule module = BlankedModule();
     Information info = TxInformation();
-    info.features = {"Laser Temperature Compensation Turned Off.", "HDCP RI Read Retry Feature Turned Off.",
-                     "HDCP 2-Byte RI Read Turned On.", "HDCP RI Read Clock Stretching Turned Off.",
-                     "CEC Turned Off.", "SCDC Turned Off."};
+    info.features = {"Laser Temperature Compensation Turned Off.",
+                     "HDCP RI Read Retry Feature Turned Off.",
+                     "HDCP 2-Byte RI Read Turned On.",
+                     "HDCP RI Read Clock Stretching Turned Off.",
+                     "CEC Turned Off.",
+                     "SCDC Turned Off."};
     info.kind = "Unknown Module detected.";
     info.userId = "EF.EF.EF.EF";  // 0xFF locations pack to 0xEF
     std::string folder = ModuleFolder("unknownkind", module);

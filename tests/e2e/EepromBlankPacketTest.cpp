@@ -87,7 +87,8 @@ TEST(EepromBlankPacket, FirmwareRecordWithABlankPacketIsProgrammedInFull)
     std::string path = WriteFirmware(folder, "fw.hex", firmware);
 
     EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
-              Join({{"Total Programmable Regions Reported by Device:  3"}, firmware.ImportLines(),
+              Join({{"Total Programmable Regions Reported by Device:  3"},
+                    firmware.ImportLines(),
                     {"Previous User ID was:  01.03.00.03", "New User ID is:  02.05.00.01"}}));
 
     sim::SimModule after = TakeModule(folder);

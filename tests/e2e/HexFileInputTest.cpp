@@ -25,9 +25,10 @@ TEST(HexFileInput, LoneCarriageReturnFileIsAnErrorAndLeavesTheModuleWhole)
     std::string folder = ModuleFolder("lonecr", module);
     std::string path = testsupport::WriteFile(folder, "x.hex", text);
 
-    EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
-              (Transcript{RegionCount, "Error in hex file.",
-                          "Please make sure the firware image supplied was designed for the device to be programmed."}));
+    EXPECT_EQ(
+        RunLines({"-f", path, "-p"}, folder),
+        (Transcript{RegionCount, "Error in hex file.",
+                    "Please make sure the firware image supplied was designed for the device to be programmed."}));
     // "-p" programmed the read-back that took the place of the file's bytes.
     const sim::SimModule after = TakeModule(folder);
     EXPECT_EQ(CountReports(after, CmdErase), 1u);
@@ -51,7 +52,8 @@ TEST(HexFileInput, NameOfWhatIsNoRegularFileDoesNotOpen)
         std::string folder = ModuleFolder("noregular", module);
         std::string path = folder + "/fw.hex";
         c.make(path);
-        EXPECT_EQ(RunLines({"-f", path, "-p"}, folder), (Transcript{RegionCount, "Error:  Could not open file:  " + path}));
+        EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
+                  (Transcript{RegionCount, "Error:  Could not open file:  " + path}));
         // "-p" programmed the module's own read-back.
         const sim::SimModule after = TakeModule(folder);
         EXPECT_EQ(CountReports(after, CmdErase), 1u);

@@ -107,15 +107,16 @@ TEST(LoadFile, ModuleWithoutUserIdTakesAnyFile)
     sim::SimModule module = sim::SimModule::TxModule();
     std::string dryFolder = ModuleFolder("nouseriddry", module);
     RunLines({"-f", "missing.hex"}, dryFolder);
-    module.config.faults = {{sim::FaultKind::ReadError, static_cast<int>(FirstReadOf(TakeModule(dryFolder), 0x200000)), 0}};
+    module.config.faults = {
+        {sim::FaultKind::ReadError, static_cast<int>(FirstReadOf(TakeModule(dryFolder), 0x200000)), 0}};
 
     std::string folder = ModuleFolder("nouserid", module);
     const Firmware firmware = RxFirmware();
     std::string path = WriteFirmware(folder, "fw.hex", firmware);
-    EXPECT_EQ(RunLines({"-f", path}, folder),
-              Join({{"Read Failed.", "Error reading packet with address:  0x200000", "Error reading device.", RegionCount},
-                    firmware.ImportLines(),
-                    {"New User ID is:  82.05.00.01"}}));
+    EXPECT_EQ(RunLines({"-f", path}, folder), Join({{"Read Failed.", "Error reading packet with address:  0x200000",
+                                                     "Error reading device.", RegionCount},
+                                                    firmware.ImportLines(),
+                                                    {"New User ID is:  82.05.00.01"}}));
 }
 
 // The partners hold the module's read-back wherever the file brings nothing.
@@ -165,14 +166,16 @@ TEST(LoadFile, ImportFailuresLeaveTheModuleItsOwnContents)
     badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
 
     const Transcript noAddress = {"Verify the correct firware image was specified and designed for your device."};
-    const Transcript hexError = {"Error in hex file.",
-                                 "Please make sure the firware image supplied was designed for the device to be programmed."};
+    const Transcript hexError = {
+        "Error in hex file.",
+        "Please make sure the firware image supplied was designed for the device to be programmed."};
     struct Case {
         const char* name;
         bool written;
         Transcript records;
         Transcript lines;  // after the region count; a {path} placeholder is the file's name
     };
+    // clang-format off
     const Case cases[] = {
         {"missing", false, {}, {"Error:  Could not open file:  {path}"}},
         {"only end record", true, {EndRecord()}, Join({{"No address within range in file:  {path}"}, noAddress})},
@@ -189,6 +192,7 @@ TEST(LoadFile, ImportFailuresLeaveTheModuleItsOwnContents)
          Join({programRecords, {":0200000400FA", EndRecord()}}),
          Join({{"Segment change error in hex file."}, hexError})},
     };
+    // clang-format on
     const sim::SimModule module = sim::SimModule::TxModule();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,13 +232,12 @@ TEST(LoadFile, ImageStillHoldingFileBytesIsNeverProgrammed)
         std::string eepromAddress;  // upper case once a user-ID line has been printed
     };
     const Case cases[] = {
-        {"refused file",
-         refused.Text(),
-         Join({refused.ImportLines(), {"Previous User ID was:  01.03.00.03"}, Refusal}),
+        {"refused file", refused.Text(), Join({refused.ImportLines(), {"Previous User ID was:  01.03.00.03"}, Refusal}),
          "0XF00000"},
         {"file that stops part-way",
          HexText(Join({DataRecords(static_cast<uint16_t>(ProgramStart), broken.program), {"garbage"}})),
-         {"Error in hex file.", "Please make sure the firware image supplied was designed for the device to be programmed."},
+         {"Error in hex file.",
+          "Please make sure the firware image supplied was designed for the device to be programmed."},
          "0xf00000"},
     };
     for (const Case& c : cases) {
@@ -249,10 +252,10 @@ TEST(LoadFile, ImageStillHoldingFileBytesIsNeverProgrammed)
             std::string path = testsupport::WriteFile(folder, "fw.hex", c.text);
             // After a read error the user ID is not read again either.
             const Transcript restoreFails =
-                closesTheLink ? Transcript{"Read Failed.", "Error reading packet with address:  " + c.eepromAddress,
-                                           "Error reading device.", "Error reading device."}
-                              : Transcript{"Error reading packet with address:  " + c.eepromAddress,
-                                           "Error reading device."};
+                closesTheLink
+                    ? Transcript{"Read Failed.", "Error reading packet with address:  " + c.eepromAddress,
+                                 "Error reading device.", "Error reading device."}
+                    : Transcript{"Error reading packet with address:  " + c.eepromAddress, "Error reading device."};
             EXPECT_EQ(RunLines({"-f", path, "-p"}, folder),
                       Join({{RegionCount}, c.lines, restoreFails, {"Module Programming failed."}}));
             sim::SimModule after = TakeModule(folder);

@@ -41,9 +41,12 @@ TEST(OptionActions, InformationOnEachKindOfModule)
     PutBytes(lockedVorlin, EepromRegion, 216, {'L', 'C', 'K', 'D', 'V', 0xF0, 0xFE, 0xFE});
     Information lockedVorlinInfo = TxInformation();
     lockedVorlinInfo.lockLine = "Vorlin       Lock Status:  LOCKED";
-    lockedVorlinInfo.features = {"Laser Temperature Compensation Turned Off.", "HDCP RI Read Retry Feature Turned Off.",
-                                 "HDCP 2-Byte RI Read Turned On.", "HDCP RI Read Clock Stretching Turned Off.",
-                                 "CEC Turned Off.", "SCDC Turned Off."};
+    lockedVorlinInfo.features = {"Laser Temperature Compensation Turned Off.",
+                                 "HDCP RI Read Retry Feature Turned Off.",
+                                 "HDCP 2-Byte RI Read Turned On.",
+                                 "HDCP RI Read Clock Stretching Turned Off.",
+                                 "CEC Turned Off.",
+                                 "SCDC Turned Off."};
 
     // An RX module is tested at its own lock marker, and TX-only features never show on it.
     sim::SimModule rxWithTxMarker = sim::SimModule::RxModule();
@@ -61,10 +64,8 @@ TEST(OptionActions, InformationOnEachKindOfModule)
         Information info;
     };
     const Case cases[] = {
-        {"tx", sim::SimModule::TxModule(), TxInformation()},
-        {"rx", sim::SimModule::RxModule(), RxInformation()},
-        {"unknown", UnknownModule(), unknownInfo},
-        {"lockedvorlin", lockedVorlin, lockedVorlinInfo},
+        {"tx", sim::SimModule::TxModule(), TxInformation()}, {"rx", sim::SimModule::RxModule(), RxInformation()},
+        {"unknown", UnknownModule(), unknownInfo},           {"lockedvorlin", lockedVorlin, lockedVorlinInfo},
         {"rxtxmarker", rxWithTxMarker, rxWithTxMarkerInfo},
     };
     for (const Case& c : cases) {
@@ -150,8 +151,8 @@ TEST(OptionActions, HexExtensionIsAppendedUnlessTheNameEndsInIt)
     WriteFirmware(folder, "a.hex", firmware);
     WriteFirmware(folder, "FW.HEX", firmware);
 
-    const Transcript loaded = Join({firmware.ImportLines(),
-                                    {"Previous User ID was:  01.03.00.03", "New User ID is:  02.05.00.01"}});
+    const Transcript loaded =
+        Join({firmware.ImportLines(), {"Previous User ID was:  01.03.00.03", "New User ID is:  02.05.00.01"}});
     struct Case {
         std::string given;
         std::string used;
@@ -227,9 +228,10 @@ TEST(OptionActions, WriteEepromEditsTheRecordInMemoryOnly)
 
     EXPECT_EQ(RunLines({"-WE", "0240AB12"}, folder), Transcript{});
     EXPECT_EQ(RunLines({"-WE", "0110F"}, folder), Transcript{"Write EEPROM Failed."});
-    EXPECT_EQ(RunLines({"-WE", "0110F", "-v"}, folder),
-              Join({ProgressLines, {"Write EEPROM Failed."}, TxInformation().Lines(),
-                    DumpLines(module.memory[EepromRegion])}));
+    EXPECT_EQ(RunLines({"-WE", "0110F", "-v"}, folder), Join({ProgressLines,
+                                                              {"Write EEPROM Failed."},
+                                                              TxInformation().Lines(),
+                                                              DumpLines(module.memory[EepromRegion])}));
     EXPECT_EQ(RunLines({"-WE"}, folder), Transcript{});
     EXPECT_EQ(RunLines({"-WE", ""}, folder), Transcript{});
 
@@ -392,7 +394,8 @@ TEST(OptionActions, FailedProgrammingIsNeverReportedAsSuccess)
     loadedInfo.userId = "02.05.00.01";
 
     // The user-ID lines have switched the stream to upper case.
-    const Transcript load = Join({{"Total Programmable Regions Reported by Device:  3"}, firmware.ImportLines(),
+    const Transcript load = Join({{"Total Programmable Regions Reported by Device:  3"},
+                                  firmware.ImportLines(),
                                   {"Previous User ID was:  01.03.00.03", "New User ID is:  02.05.00.01"}});
     const Transcript programMismatch = {"Device:  0XBHex:  0XC3", "Failed verify at address:  0X1000", ProgramFailure};
     for (bool verbose : {false, true}) {

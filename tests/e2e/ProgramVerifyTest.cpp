@@ -33,8 +33,8 @@ const int FirstRecordVerifyRead = FirstVerifyRead + 1060;
 
 const Sent ReadBack = {"query", "extended", "get 1000 x1060", "get f00000 x5", "get 200000 x1"};
 const Sent EraseAndQuery = {"erase", "query"};
-const Sent ProgramAll = {"program 1000 x142", "complete 302c", "program f00000 x5", "complete", "program 200000 x1",
-                         "complete"};
+const Sent ProgramAll = {"program 1000 x142", "complete 302c",     "program f00000 x5",
+                         "complete",          "program 200000 x1", "complete"};
 const Sent VerifyAll = {"get 1000 x1060", "get f00000 x5", "get 200000 x1"};
 
 // EEPROM-only runs read, program and verify the record alone.
@@ -112,16 +112,18 @@ TEST(ProgramVerify, EepromOnlyRunProgramsAndVerifiesTheRecordAndLeavesTheRestAlo
     EXPECT_EQ(after.memory[UserIdRegion], module.memory[UserIdRegion]);
     // The switch reached the module through the feature bytes, and nothing else changed.
     std::vector<uint8_t> record = after.memory[EepromRegion];
-    EXPECT_NE(std::vector<uint8_t>(record.begin() + 221, record.begin() + 224),
-              std::vector<uint8_t>(module.memory[EepromRegion].begin() + 221, module.memory[EepromRegion].begin() + 224));
-    std::copy(module.memory[EepromRegion].begin() + 221, module.memory[EepromRegion].begin() + 224, record.begin() + 221);
+    EXPECT_NE(
+        std::vector<uint8_t>(record.begin() + 221, record.begin() + 224),
+        std::vector<uint8_t>(module.memory[EepromRegion].begin() + 221, module.memory[EepromRegion].begin() + 224));
+    std::copy(module.memory[EepromRegion].begin() + 221, module.memory[EepromRegion].begin() + 224,
+              record.begin() + 221);
     EXPECT_EQ(record, module.memory[EepromRegion]);
 }
 
 Transcript ClosingReport(const std::string& address)
 {
-    return Join({{"Verify failed at address:  " + address, "Expected result:  0", "Actual result:  0"},
-                 ClosingReportTail});
+    return Join(
+        {{"Verify failed at address:  " + address, "Expected result:  0", "Actual result:  0"}, ClosingReportTail});
 }
 
 // A run with TxFirmware that loads it as usual, then prints `printed` and counts as failed.
@@ -209,7 +211,8 @@ std::vector<Failure> Failures()
          TxWith({{FaultKind::BadCount, FirstRecordVerifyReadWithoutFlash + 2, 0}}),
          false,
          {"-p"},
-         Join({{"Error reading packet with address:  0xf00074", "Error reading device."}, ClosingReport("0xf00000"),
+         Join({{"Error reading packet with address:  0xf00074", "Error reading device."},
+               ClosingReport("0xf00000"),
                {ProgramFailure}}),
          Join({ReadBackWithoutFlash, ProgramRecord, {"get f00000 x3"}})},
         // The reply to the query after the erase is not looked at: the run goes on and succeeds.
@@ -358,8 +361,7 @@ TEST(ProgramVerify, FamilyTwoProgramsTwoBytesPerAddressAndReportsSixteenBitValue
     EXPECT_EQ(Runs(after.reportLog),
               (Sent{"query", "extended", "get 1000 x1", "get 101d x1", "get f00000 x5", "get 200000 x1", "erase",
                     "query", "program 1000 x1", "program 101c x1", "complete", "program f00000 x5", "complete",
-                    "program 200000 x1", "complete", "get 1000 x1", "get 101d x1", "get f00000 x5",
-                    "get 200000 x1"}));
+                    "program 200000 x1", "complete", "get 1000 x1", "get 101d x1", "get f00000 x5", "get 200000 x1"}));
 
     // The first byte of odd address 0x1001 drifts: three program-completes after it was programmed.
     module.config.driftBytes = {0x1001};

@@ -22,7 +22,8 @@ struct FuzzSetting {
     DeviceData image;
     Device device{&image};
 
-    FuzzSetting() {
+    FuzzSetting()
+    {
         // TMPDIR as run-fuzzers.sh sets it, else a folder in memory where there is one:
         // on disk, writing each input costs most of the run.
         const char* tmpdir = std::getenv("TMPDIR");
@@ -42,7 +43,7 @@ struct FuzzSetting {
         image.ranges.emplace_back(RangeEeprom, 0xF00000, 0xF00100, 0x100);
         image.ranges.emplace_back(RangeConfig, 0x300000, 0x300010, 0x10);
         image.ranges.emplace_back(RangeProgram, 0x8000, 0x8100, 0x80);  // buffer shorter than its span
-        image.ranges.emplace_back();                                   // a user-ID range without a buffer
+        image.ranges.emplace_back();                                    // a user-ID range without a buffer
         DeviceData::MemoryRange& noBuffer = image.ranges.back();
         noBuffer.type = RangeUserId;
         noBuffer.start = 0x200000;
@@ -55,7 +56,8 @@ struct FuzzSetting {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static FuzzSetting setting;
     {
         std::ofstream file(setting.fileName, std::ios::binary | std::ios::trunc);

@@ -30,21 +30,19 @@ struct TranslationCase {
 };
 
 // Sizes as the query builds them: span times the bytes per address of the type.
-uint32_t perAddressOf(const TranslationCase& c, RangeType type) {
+uint32_t perAddressOf(const TranslationCase& c, RangeType type)
+{
     switch (type) {
-    case RangeProgram:
-        return c.programBytesPerAddress;
-    case RangeEeprom:
-        return c.eepromBytesPerAddress;
-    case RangeUserId:
-        return c.userIdBytesPerAddress;
-    default:
-        return 1;
+    case RangeProgram: return c.programBytesPerAddress;
+    case RangeEeprom: return c.eepromBytesPerAddress;
+    case RangeUserId: return c.userIdBytesPerAddress;
+    default: return 1;
     }
 }
 
 const RangeLayout Program100{RangeProgram, 0x100, 0x200, true};
 
+// clang-format off
 const TranslationCase TranslationCases[] = {
     {"EmptyMap", {}, 1, 1, 1, 0x1234, NoMatch, 0, 0, false},
     {"FirstByteOfRange", {Program100}, 1, 1, 1, 0x100, 0, 0x100, 0, false},
@@ -77,12 +75,17 @@ const TranslationCase TranslationCases[] = {
     {"UserIdWithTwoBytesPerAddress", {{RangeUserId, 0x100, 0x108, true}}, 1, 1, 2, 0x20F, 0, 0x107, 0xF, true},
     {"RangeWithoutBuffer", {{RangeEeprom, 0xF00000, 0xF00100, false}}, 1, 1, 1, 0xF00010, 0, 0xF00010, 0, false},
 };
+// clang-format on
 
-void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TranslationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AddressTranslation : public testing::TestWithParam<TranslationCase> {};
 
-TEST_P(AddressTranslation, PlacesTheByte) {
+TEST_P(AddressTranslation, PlacesTheByte)
+{
     const TranslationCase& c = GetParam();
     DeviceData map;
     std::vector<DeviceData::MemoryRange*> built;
@@ -146,7 +149,8 @@ TEST_P(AddressTranslation, PlacesTheByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, AddressTranslation, testing::ValuesIn(TranslationCases),
                          [](const testing::TestParamInfo<TranslationCase>& info) { return info.param.name; });
 
-TEST(AddressTranslationBounds, BufferShorterThanItsRangeGivesNoPlace) {
+TEST(AddressTranslationBounds, BufferShorterThanItsRangeGivesNoPlace)
+{
     DeviceData map;
     map.ranges.emplace_back(RangeProgram, 0, 0x100, 0x10);
     Device device(&map);

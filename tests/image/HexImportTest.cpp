@@ -22,7 +22,8 @@ public:
     DeviceData image;
     Device device{&described};
 
-    HexImportMap() {
+    HexImportMap()
+    {
         image.ranges.emplace_back(RangeProgram, 0x0000, 0x0100, 0x100);
         image.ranges.emplace_back(RangeProgram, 0x0FE0, 0x1020, 0x40);
         image.ranges.emplace_back(RangeProgram, 0x2FFF0, 0x30010, 0x20);
@@ -36,7 +37,8 @@ public:
         noBuffer.bufferSize = 8;
     }
 
-    int byteAt(uint32_t address) const {
+    int byteAt(uint32_t address) const
+    {
         for (const DeviceData::MemoryRange& range : image.ranges) {
             if (range.buffer && range.start <= address && address < range.end) {
                 return range.buffer[address - range.start];
@@ -47,13 +49,15 @@ public:
     }
 };
 
-std::string lowerCase(std::string text) {
+std::string lowerCase(std::string text)
+{
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
 // The same record with a checksum one off.
-std::string wrongChecksum(std::string line) {
+std::string wrongChecksum(std::string line)
+{
     line.back() = line.back() == '0' ? '1' : '0';
     return line;
 }
@@ -64,7 +68,8 @@ const std::string Data10 = hexLine("0400100011223344");
 const std::string Imported = "Hex File Imported successfully.\n";
 const std::string SegmentError = "Segment change error in hex file.\n";
 
-std::string segmentLine(const std::string& address) {
+std::string segmentLine(const std::string& address)
+{
     return "Detected segment change in hex file.  New Line Address is:  " + address + "\n";
 }
 
@@ -82,11 +87,12 @@ const std::vector<std::pair<uint32_t, int>> NothingAt10{{0x10, 0xFF}, {0x11, 0xF
 // 55 66 77 88 at 0x20..0x23 and 99 AA BB CC at 0x30..0x33
 const std::string Data20 = hexLine("0400200055667788");
 const std::string Data30 = hexLine("0400300099AABBCC");
-const std::vector<std::pair<uint32_t, int>> OnlyData10Stored{
-    {0x10, 0x11}, {0x13, 0x44}, {0x20, 0xFF}, {0x23, 0xFF}, {0x30, 0xFF}, {0x33, 0xFF}};
+const std::vector<std::pair<uint32_t, int>> OnlyData10Stored{{0x10, 0x11}, {0x13, 0x44}, {0x20, 0xFF},
+                                                             {0x23, 0xFF}, {0x30, 0xFF}, {0x33, 0xFF}};
 
 // The longest record: 0xFF bytes from address 0, byte k holding k; 521 characters.
-std::string fullRecord() {
+std::string fullRecord()
+{
     std::string body = "FF000000";
     for (unsigned k = 0; k < 0xFF; ++k) {
         char digits[3];
@@ -100,6 +106,7 @@ const std::vector<std::pair<uint32_t, int>> FullRecordNotStored{{0x00, 0xFF}, {0
 // Longer than several reads of the file.
 const std::string longTail(200000, 'x');
 
+// clang-format off
 const ImportCase ImportCases[] = {
     {"EmptyFile", "", ImportHexFileError, "", false, {}},
     {"OnlyEndRecord", EndRecord + "\n", ImportNoAddressInRange, "", true, {}},
@@ -215,12 +222,17 @@ const ImportCase ImportCases[] = {
     {"BytesOutsideEveryRangeDropped", hexLine("020800001122") + "\n" + EndRecord + "\n", ImportNoAddressInRange, "",
      true, {}},
 };
+// clang-format on
 
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ImportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HexImportFiles : public testing::TestWithParam<ImportCase> {};
 
-TEST_P(HexImportFiles, ResultLinesAndBytes) {
+TEST_P(HexImportFiles, ResultLinesAndBytes)
+{
     const ImportCase& c = GetParam();
     ScratchFolder folder;
     const std::string file = folder.write("image.hex", c.content);
@@ -241,7 +253,8 @@ TEST_P(HexImportFiles, ResultLinesAndBytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, HexImportFiles, testing::ValuesIn(ImportCases),
                          [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
 
-TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing) {
+TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing)
+{
     ScratchFolder folder;
     HexImportMap map;
     HexImporter importer;
@@ -254,7 +267,8 @@ TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing) {
 }
 
 // Every place where a read of the file can end within a record and its line end.
-TEST(HexImport, RecordsSplitBetweenReadsLoadWhole) {
+TEST(HexImport, RecordsSplitBetweenReadsLoadWhole)
+{
     const std::string second = Data20 + "\r\n";
     for (size_t split = 0; split <= second.size(); ++split) {
         SCOPED_TRACE("split " + std::to_string(split));
@@ -276,9 +290,13 @@ TEST(HexImport, RecordsSplitBetweenReadsLoadWhole) {
 }
 
 // The imports below run in child processes, which this alarm ends should an import wait or never end.
-void BoundChild() { alarm(10); }
+void BoundChild()
+{
+    alarm(10);
+}
 
-int ImportDoesNotOpen(const std::string& name) {
+int ImportDoesNotOpen(const std::string& name)
+{
     BoundChild();
     HexImportMap map;
     HexImporter importer;
@@ -288,7 +306,8 @@ int ImportDoesNotOpen(const std::string& name) {
 }
 
 // A FIFO without writer would block the open, /dev/zero never ends, a folder holds no lines.
-TEST(HexImportDeathTest, NameOfWhatIsNoRegularFileDoesNotOpen) {
+TEST(HexImportDeathTest, NameOfWhatIsNoRegularFileDoesNotOpen)
+{
     ScratchFolder folder;
     const std::string fifo = (folder.path / "fifo.hex").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -305,7 +324,8 @@ TEST(HexImportDeathTest, NameOfWhatIsNoRegularFileDoesNotOpen) {
 #ifndef OLM_UNDER_ASAN
 // Exit code 0 when the record before the long tail was stored with far less
 // address space than the tail would take.
-int ImportUnderAddressSpaceCap(const std::string& file) {
+int ImportUnderAddressSpaceCap(const std::string& file)
+{
     BoundChild();
     if (!CapAddressSpace(16u << 20)) {
         return 2;
@@ -319,7 +339,8 @@ int ImportUnderAddressSpaceCap(const std::string& file) {
 }
 #endif
 
-TEST(HexImportDeathTest, LineLongerThanTheAddressSpaceCapLoadsItsRecord) {
+TEST(HexImportDeathTest, LineLongerThanTheAddressSpaceCapLoadsItsRecord)
+{
 #ifdef OLM_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's allocator reserves more address space than the cap allows";
 #else
@@ -329,7 +350,8 @@ TEST(HexImportDeathTest, LineLongerThanTheAddressSpaceCapLoadsItsRecord) {
 #endif
 }
 
-TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress) {
+TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress)
+{
     ScratchFolder folder;
     const std::string file = folder.write("image.hex", hexLine("0420010011223344") + "\n" + EndRecord + "\n");
     DeviceData image;
@@ -346,7 +368,8 @@ TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress) {
 
 // The segment line leaves the stream in hexadecimal with base prefix, and takes
 // whatever case earlier output switched on.
-TEST(HexImport, SegmentLineFollowsStreamSettings) {
+TEST(HexImport, SegmentLineFollowsStreamSettings)
+{
     ScratchFolder folder;
     const std::string file =
         folder.write("image.hex", hexLine("020000040002") + "\n" + hexLine("020000040000") + "\n" + EndRecord + "\n");

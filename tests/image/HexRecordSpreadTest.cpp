@@ -28,16 +28,17 @@ struct SpreadCase {
     const char* name;
     std::vector<RangeLayout> ranges;  // in list order
     uint32_t programBytesPerAddress;
-    std::string linearBase;         // hex digits of an 04 record before the data, or none
-    std::string address;            // hex digits of the data record's address
-    unsigned count;                 // data bytes 00, 01, 02, ...
+    std::string linearBase;  // hex digits of an 04 record before the data, or none
+    std::string address;     // hex digits of the data record's address
+    unsigned count;          // data bytes 00, 01, 02, ...
     ImportResult result;
-    std::vector<Bytes> buffers;     // every buffer afterwards, in list order
+    std::vector<Bytes> buffers;  // every buffer afterwards, in list order
 };
 
 const Bytes FF8(8, 0xFF);
 
-Bytes join(std::initializer_list<Bytes> parts) {
+Bytes join(std::initializer_list<Bytes> parts)
+{
     Bytes all;
     for (const Bytes& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
@@ -46,7 +47,8 @@ Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 // first, first + 1, ... (count values)
-Bytes counting(unsigned char first, unsigned count) {
+Bytes counting(unsigned char first, unsigned count)
+{
     Bytes bytes;
     for (unsigned i = 0; i < count; ++i) {
         bytes.push_back(static_cast<unsigned char>(first + i));
@@ -54,6 +56,7 @@ Bytes counting(unsigned char first, unsigned count) {
     return bytes;
 }
 
+// clang-format off
 const SpreadCase SpreadCases[] = {
     {"WholeRecordInOneRange", {{RangeProgram, 0x100, 0x120, 0x20}}, 1, "", "0108", 16, ImportSuccess,
      {join({FF8, counting(0, 16), FF8})}},
@@ -81,12 +84,17 @@ const SpreadCase SpreadCases[] = {
     {"TwoBytesPerAddressRangeWithinRecord", {{RangeProgram, 0x80, 0x88, 16}, {RangeEeprom, 0xF8, 0x118, 32}}, 2, "",
      "00F8", 32, ImportSuccess, {counting(8, 16), join({counting(0, 8), FF8, FF8, counting(24, 8)})}},
 };
+// clang-format on
 
-void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpreadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HexRecordSpread : public testing::TestWithParam<SpreadCase> {};
 
-TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress) {
+TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress)
+{
     const SpreadCase& c = GetParam();
     DeviceData image;
     for (const RangeLayout& range : c.ranges) {
@@ -108,7 +116,10 @@ TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress) {
     }
     std::string content;
     if (!c.linearBase.empty()) {
-        content += hexLine("020000" "04" + c.linearBase) + "\n";
+        content += hexLine("020000"
+                           "04" +
+                           c.linearBase) +
+                   "\n";
     }
     content += hexLine(countDigits + c.address + "00" + data) + "\n:00000001FF\n";
     ScratchFolder folder;

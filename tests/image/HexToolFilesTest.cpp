@@ -26,6 +26,7 @@ struct ToolCase {
 
 const char* const ObjcopyCommand = "objcopy -I binary -O ihex --change-addresses={base} {bin} {hex}";
 
+// clang-format off
 const ToolCase ToolCases[] = {
     {"ObjcopyAtZero", ObjcopyCommand, 0x0, 1000, 1},
     {"ObjcopySegmentAcross64KiB", ObjcopyCommand, 0xFF00, 5000, 1},
@@ -44,24 +45,31 @@ const ToolCase ToolCases[] = {
     {"SrecSixteenBitAddresses", "srec_cat {bin} -Binary -offset {base} -o {hex} -Intel -address-length=2", 0x100, 600,
      1},
 };
+// clang-format on
 
-void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ToolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-std::string fillIn(std::string command, const std::string& key, const std::string& value) {
+std::string fillIn(std::string command, const std::string& key, const std::string& value)
+{
     for (size_t at = command.find(key); at != std::string::npos; at = command.find(key, at + value.size())) {
         command.replace(at, key.size(), value);
     }
     return command;
 }
 
-std::vector<unsigned char> readFile(const std::string& name) {
+std::vector<unsigned char> readFile(const std::string& name)
+{
     std::ifstream file(name, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 class HexToolFiles : public testing::TestWithParam<ToolCase> {};
 
-TEST_P(HexToolFiles, ImportHoldsWhatObjcopyReads) {
+TEST_P(HexToolFiles, ImportHoldsWhatObjcopyReads)
+{
     const ToolCase& c = GetParam();
     ScratchFolder folder;
 

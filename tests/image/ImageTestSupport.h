@@ -26,7 +26,8 @@
 // Lets this process take at most `extra` bytes of address space beyond what it
 // has now; false when the cap could not be set. Not under the sanitizer, whose
 // allocator reserves more address space than such a cap allows.
-inline bool CapAddressSpace(size_t extra) {
+inline bool CapAddressSpace(size_t extra)
+{
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0;
     if (!(statm >> pages)) {
@@ -39,7 +40,8 @@ inline bool CapAddressSpace(size_t extra) {
 
 // ":" + body + the checksum that makes the record valid; body is the hex digits
 // of byte count, address, type and data.
-inline std::string hexLine(const std::string& body) {
+inline std::string hexLine(const std::string& body)
+{
     unsigned sum = 0;
     for (size_t i = 0; i + 1 < body.size(); i += 2) {
         sum += std::stoul(body.substr(i, 2), nullptr, 16);
@@ -54,13 +56,15 @@ class ScratchFolder {
 public:
     std::filesystem::path path;
 
-    ScratchFolder() {
+    ScratchFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "olm-image-XXXXXX").string();
         path = mkdtemp(pattern.data());
     }
     ~ScratchFolder() { std::filesystem::remove_all(path); }
 
-    std::string write(const std::string& name, const std::string& content) const {
+    std::string write(const std::string& name, const std::string& content) const
+    {
         const std::filesystem::path file = path / name;
         std::ofstream(file, std::ios::binary) << content;
         return file.string();
@@ -74,7 +78,8 @@ struct ImportRun {
 };
 
 inline ImportRun ImportCapturingOutput(HexImporter& importer, const std::string& file, DeviceData* image,
-                                       Device* device) {
+                                       Device* device)
+{
     testsupport::OutputCapture capture;
     const ImportResult result = importer.ImportHexFile(file, image, device);
     return {result, capture.Text()};

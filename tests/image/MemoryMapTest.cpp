@@ -9,21 +9,24 @@
 
 namespace {
 
-TEST(MemoryRange, NewRangeHoldsOnlyErasedBytes) {
+TEST(MemoryRange, NewRangeHoldsOnlyErasedBytes)
+{
     DeviceData::MemoryRange range(RangeProgram, 0x800, 0x1000, 0x1000);
     EXPECT_EQ(range.type, RangeProgram);
     EXPECT_EQ(range.start, 0x800u);
     EXPECT_EQ(range.end, 0x1000u);
     EXPECT_EQ(range.bufferSize, 0x1000u);
     ASSERT_NE(range.buffer, nullptr);
-    EXPECT_TRUE(std::all_of(range.buffer.get(), range.buffer.get() + 0x1000, [](unsigned char b) { return b == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(range.buffer.get(), range.buffer.get() + 0x1000, [](unsigned char b) { return b == 0xFF; }));
 }
 
 #ifndef OLM_UNDER_ASAN
 // Caps the address space at 1 GiB beyond what is in use, then asks for 4 GiB:
 // exit code 0 when that range came back without a buffer and a small one still
 // got its erased buffer.
-int allocateUnderAddressSpaceCap() {
+int allocateUnderAddressSpaceCap()
+{
     if (!CapAddressSpace(size_t(1) << 30)) {
         return 2;
     }
@@ -34,7 +37,8 @@ int allocateUnderAddressSpaceCap() {
 #endif
 
 // The request that cannot be met must not end the process.
-TEST(MemoryRangeDeathTest, AllocationThatCannotBeMetLeavesRangeWithoutBuffer) {
+TEST(MemoryRangeDeathTest, AllocationThatCannotBeMetLeavesRangeWithoutBuffer)
+{
 #ifdef OLM_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's allocator reserves more address space than the cap allows";
 #else
@@ -42,7 +46,8 @@ TEST(MemoryRangeDeathTest, AllocationThatCannotBeMetLeavesRangeWithoutBuffer) {
 #endif
 }
 
-TEST(Device, ConstructionSetsDefaultsAndKeepsMap) {
+TEST(Device, ConstructionSetsDefaultsAndKeepsMap)
+{
     DeviceData map;
     Device device(&map);
     EXPECT_EQ(device.memoryMap, &map);
@@ -57,7 +62,8 @@ TEST(Device, ConstructionSetsDefaultsAndKeepsMap) {
     EXPECT_EQ(device.userIdBytesPerAddress, 1u);
 }
 
-TEST(Device, SetUnknownRestoresDefaultsButNotPacketSize) {
+TEST(Device, SetUnknownRestoresDefaultsButNotPacketSize)
+{
     DeviceData map;
     Device device(&map);
     device.deviceFamily = 2;
@@ -76,7 +82,8 @@ TEST(Device, SetUnknownRestoresDefaultsButNotPacketSize) {
     EXPECT_EQ(device.memoryMap, &map);
 }
 
-TEST(Device, HasEepromAndHasConfigLookAtTheDescribedMap) {
+TEST(Device, HasEepromAndHasConfigLookAtTheDescribedMap)
+{
     DeviceData map;
     DeviceData otherMap;
     otherMap.ranges.emplace_back(RangeEeprom, 0, 0x100, 0x100);

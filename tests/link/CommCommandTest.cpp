@@ -7,40 +7,61 @@ namespace {
 struct Command {
     const char* name;
     std::function<int(Comm&)> run;
-    sim::Report report;   // what the device receives
-    Lines lines;          // printed on success
-    Lines failedLines;    // printed when hid_write reports an error
+    sim::Report report;  // what the device receives
+    Lines lines;         // printed on success
+    Lines failedLines;   // printed when hid_write reports an error
     Lines notConnectedLines;
 };
 
 Comm::BootInfo bootInfo;
 Comm::ExtendedQueryInfo extendedInfo;
 
-std::vector<Command> Commands() {
+std::vector<Command> Commands()
+{
     return {
-        {"Erase", [](Comm& c) { return c.Erase(); }, MakeReport(sim::CmdErase), {},
-         {"Write Failed.", "Erasing Device Failed."}, {"Device not connected."}},
-        {"Lock", [](Comm& c) { return c.LockUnlockConfig(true); },
-         MakeReport(sim::CmdLockUnlockConfig, 1), {"Locking Config Bits..."},
+        {"Erase",
+         [](Comm& c) { return c.Erase(); },
+         MakeReport(sim::CmdErase),
+         {},
+         {"Write Failed.", "Erasing Device Failed."},
+         {"Device not connected."}},
+        {"Lock",
+         [](Comm& c) { return c.LockUnlockConfig(true); },
+         MakeReport(sim::CmdLockUnlockConfig, 1),
+         {"Locking Config Bits..."},
          {"Locking Config Bits...", "Write Failed.", "Unseccessfully send unlock command."},
          {"Device not connected."}},
-        {"Unlock", [](Comm& c) { return c.LockUnlockConfig(false); },
-         MakeReport(sim::CmdLockUnlockConfig, 0), {"Unlocking Config Bits..."},
+        {"Unlock",
+         [](Comm& c) { return c.LockUnlockConfig(false); },
+         MakeReport(sim::CmdLockUnlockConfig, 0),
+         {"Unlocking Config Bits..."},
          {"Unlocking Config Bits...", "Write Failed.", "Unseccessfully send unlock command."},
          {"Device not connected."}},
-        {"SignFlash", [](Comm& c) { return c.SignFlash(); }, MakeReport(sim::CmdSignFlash),
-         {"Sending Application Boot command..."}, {"Sending Application Boot command...", "Write Failed."},
+        {"SignFlash",
+         [](Comm& c) { return c.SignFlash(); },
+         MakeReport(sim::CmdSignFlash),
+         {"Sending Application Boot command..."},
+         {"Sending Application Boot command...", "Write Failed."},
          {"Sending Application Boot command..."}},
-        {"Query", [](Comm& c) { return c.ReadBootloaderInfo(&bootInfo); }, MakeReport(sim::CmdQuery), {},
-         {"Write Failed."}, {}},
-        {"ExtendedQuery", [](Comm& c) { return c.ReadExtendedQueryInfo(&extendedInfo); },
-         MakeReport(sim::CmdExtendedQuery), {}, {"Write Failed."}, {}},
+        {"Query",
+         [](Comm& c) { return c.ReadBootloaderInfo(&bootInfo); },
+         MakeReport(sim::CmdQuery),
+         {},
+         {"Write Failed."},
+         {}},
+        {"ExtendedQuery",
+         [](Comm& c) { return c.ReadExtendedQueryInfo(&extendedInfo); },
+         MakeReport(sim::CmdExtendedQuery),
+         {},
+         {"Write Failed."},
+         {}},
     };
 }
 
 }  // namespace
 
-TEST_F(LinkTest, SimpleCommandsSendOneZeroedReportWithTheirCode) {
+TEST_F(LinkTest, SimpleCommandsSendOneZeroedReportWithTheirCode)
+{
     for (const Command& command : Commands()) {
         SCOPED_TRACE(command.name);
         module.reportLog.clear();
@@ -55,7 +76,8 @@ TEST_F(LinkTest, SimpleCommandsSendOneZeroedReportWithTheirCode) {
     }
 }
 
-TEST_F(LinkTest, ResetSendsItsCodeAfterItsLine) {
+TEST_F(LinkTest, ResetSendsItsCodeAfterItsLine)
+{
     Connect();
     comm.Reset();
     ASSERT_EQ(module.reportLog.size(), 1u);
@@ -63,7 +85,8 @@ TEST_F(LinkTest, ResetSendsItsCodeAfterItsLine) {
     EXPECT_EQ(Printed(), Lines{"Sending Reset Command..."});
 }
 
-TEST_F(LinkTest, WriteErrorClosesTheLinkAndPrintsTheCommandsLine) {
+TEST_F(LinkTest, WriteErrorClosesTheLinkAndPrintsTheCommandsLine)
+{
     AddFault(sim::FaultKind::WriteError, 0);
     for (const Command& command : Commands()) {
         SCOPED_TRACE(command.name);
@@ -77,7 +100,8 @@ TEST_F(LinkTest, WriteErrorClosesTheLinkAndPrintsTheCommandsLine) {
     EXPECT_TRUE(module.reportLog.empty());
 }
 
-TEST_F(LinkTest, ResetReportsAFailedSend) {
+TEST_F(LinkTest, ResetReportsAFailedSend)
+{
     AddFault(sim::FaultKind::WriteError, 0);
     Connect();
     comm.Reset();
@@ -85,7 +109,8 @@ TEST_F(LinkTest, ResetReportsAFailedSend) {
     EXPECT_FALSE(comm.isConnected());
 }
 
-TEST_F(LinkTest, CommandsOnALinkNotConnectedSendNothing) {
+TEST_F(LinkTest, CommandsOnALinkNotConnectedSendNothing)
+{
     for (const Command& command : Commands()) {
         SCOPED_TRACE(command.name);
         ClearOutput();
@@ -103,7 +128,8 @@ TEST_F(LinkTest, CommandsOnALinkNotConnectedSendNothing) {
     EXPECT_TRUE(module.reportLog.empty());
 }
 
-TEST_F(LinkTest, AfterAFailedEraseTheQueryIsNotSent) {
+TEST_F(LinkTest, AfterAFailedEraseTheQueryIsNotSent)
+{
     AddFault(sim::FaultKind::WriteError, 0);
     Connect();
     EXPECT_EQ(comm.Erase(), Comm::Failed);

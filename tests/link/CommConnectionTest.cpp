@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 
-TEST_F(LinkTest, AbsentDeviceLeavesTheLinkNotConnected) {
+TEST_F(LinkTest, AbsentDeviceLeavesTheLinkNotConnected)
+{
     module.config.present = false;
     comm.PollUSB();
     EXPECT_FALSE(comm.isConnected());
@@ -8,13 +9,15 @@ TEST_F(LinkTest, AbsentDeviceLeavesTheLinkNotConnected) {
     EXPECT_EQ(Printed(), Lines{});
 }
 
-TEST_F(LinkTest, DetectionAloneOpensNothing) {
+TEST_F(LinkTest, DetectionAloneOpensNothing)
+{
     comm.PollUSB();
     EXPECT_TRUE(comm.isConnected());
     EXPECT_EQ(comm.hidHandle, nullptr);
 }
 
-TEST_F(LinkTest, OpeningGivesAHandleWithNonBlockingReads) {
+TEST_F(LinkTest, OpeningGivesAHandleWithNonBlockingReads)
+{
     comm.PollUSB();
     EXPECT_EQ(comm.open(), Comm::Success);
     EXPECT_TRUE(comm.isConnected());
@@ -24,7 +27,8 @@ TEST_F(LinkTest, OpeningGivesAHandleWithNonBlockingReads) {
     EXPECT_EQ(Printed(), Lines{});
 }
 
-TEST_F(LinkTest, FailedOpenLeavesTheLinkNotConnectedAndSendsNothing) {
+TEST_F(LinkTest, FailedOpenLeavesTheLinkNotConnectedAndSendsNothing)
+{
     module.config.openFails = true;
     comm.PollUSB();
     ASSERT_TRUE(comm.isConnected());
@@ -39,7 +43,8 @@ TEST_F(LinkTest, FailedOpenLeavesTheLinkNotConnectedAndSendsNothing) {
     EXPECT_TRUE(module.reportLog.empty());
 }
 
-TEST_F(LinkTest, CloseIsHarmlessInEveryCondition) {
+TEST_F(LinkTest, CloseIsHarmlessInEveryCondition)
+{
     comm.close();
     comm.close();
     EXPECT_FALSE(comm.isConnected());
@@ -57,7 +62,8 @@ TEST_F(LinkTest, CloseIsHarmlessInEveryCondition) {
     EXPECT_EQ(Printed(), Lines{});
 }
 
-TEST_F(LinkTest, ClosedLinkStaysClosed) {
+TEST_F(LinkTest, ClosedLinkStaysClosed)
+{
     Connect();
     comm.close();
     EXPECT_EQ(comm.Erase(), Comm::NotConnected);

@@ -5,7 +5,10 @@ namespace {
 
 using Reports = std::vector<sim::Report>;
 
-sim::Report Request(uint32_t address, uint8_t size) { return MakeReport(sim::CmdGetData, address, size); }
+sim::Report Request(uint32_t address, uint8_t size)
+{
+    return MakeReport(sim::CmdGetData, address, size);
+}
 
 }  // namespace
 
@@ -15,19 +18,21 @@ protected:
     Bytes ProgramMemory(size_t n) const { return Slice(module.memory[0], 0, n); }
 };
 
-TEST_F(GetDataTest, ReadsTheRangeInPacketsOfAtMost58Bytes) {
+TEST_F(GetDataTest, ReadsTheRangeInPacketsOfAtMost58Bytes)
+{
     struct ReadCase {
         const char* name;
         uint8_t family;
         uint8_t bytesPerPacket;
         uint8_t bytesPerAddress;
         uint32_t endAddress;
-        std::vector<sim::Fault> answers;   // answers whose count differs from the request
+        std::vector<sim::Fault> answers;  // answers whose count differs from the request
         Reports expected;
     };
     // The device may answer with fewer bytes than asked; the next request starts after what it gave.
     const sim::Fault first40 = {sim::FaultKind::BadCount, 0, 40};
     const sim::Fault first56 = {sim::FaultKind::BadCount, 0, 56};
+    // clang-format off
     const ReadCase cases[] = {
         {"100 bytes, 58 then 42", 1, 58, 1, 0x1064, {}, {Request(0x1000, 58), Request(0x103A, 42)}},
         {"two bytes per address", 2, 58, 2, 0x1032, {}, {Request(0x1000, 58), Request(0x101D, 42)}},
@@ -39,6 +44,7 @@ TEST_F(GetDataTest, ReadsTheRangeInPacketsOfAtMost58Bytes) {
         {"fewer bytes than asked, two bytes per address", 2, 58, 2, 0x1032, {first56},
          {Request(0x1000, 58), Request(0x101C, 44)}},
     };
+    // clang-format on
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         module.config.family = c.family;
@@ -59,7 +65,8 @@ TEST_F(GetDataTest, ReadsTheRangeInPacketsOfAtMost58Bytes) {
     EXPECT_EQ(Printed(), Lines{});
 }
 
-TEST_F(GetDataTest, EmptyRangeSendsNothing) {
+TEST_F(GetDataTest, EmptyRangeSendsNothing)
+{
     Connect();
     GuardedBuffer buffer(0);
     EXPECT_EQ(comm.GetData(0x1000, 58, 1, 2, 0x1000, buffer.data()), Comm::Success);
@@ -67,7 +74,8 @@ TEST_F(GetDataTest, EmptyRangeSendsNothing) {
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
-TEST_F(GetDataTest, BadParametersAreRefusedOnlyOnAConnectedLink) {
+TEST_F(GetDataTest, BadParametersAreRefusedOnlyOnAConnectedLink)
+{
     struct BadCall {
         const char* name;
         uint32_t address;
@@ -111,6 +119,7 @@ struct ReadFailure {
 };
 
 // The fault hits the second request, at 0x103A, of a 100-byte range.
+// clang-format off
 const ReadFailure ReadFailures[] = {
     {"request not sent", sim::FaultKind::WriteError, Comm::Failed,
      {"Write Failed.", "Error during verify sending packet with address:  0x103a"}, 1, false},
@@ -121,10 +130,12 @@ const ReadFailure ReadFailures[] = {
     {"answer at the polling bound", sim::FaultKind::NoAnswer, Comm::TimedOut,
      {"Error reading packet with address:  0x103a"}, 2, true},
 };
+// clang-format on
 
 }  // namespace
 
-TEST_F(GetDataTest, StopsAtTheFirstFailureKeepingWhatArrived) {
+TEST_F(GetDataTest, StopsAtTheFirstFailureKeepingWhatArrived)
+{
     for (const ReadFailure& failure : ReadFailures) {
         SCOPED_TRACE(failure.name);
         module.config.faults = {{failure.kind, 1, -1}};
@@ -148,12 +159,13 @@ TEST_F(GetDataTest, StopsAtTheFirstFailureKeepingWhatArrived) {
 // The device's count decides how much is taken from the answer; a count that
 // does not fit the request would overrun the range, read outside the answer
 // or make no progress.
-TEST_F(GetDataTest, AnswerWithACountThatDoesNotFitStopsTheTransfer) {
+TEST_F(GetDataTest, AnswerWithACountThatDoesNotFitStopsTheTransfer)
+{
     struct BadCount {
         const char* name;
         uint8_t family;
         uint8_t bytesPerAddress;
-        int request;   // which request gets the bad answer
+        int request;  // which request gets the bad answer
         int count;
         const char* line;
     };
@@ -187,14 +199,16 @@ TEST_F(GetDataTest, AnswerWithACountThatDoesNotFitStopsTheTransfer) {
     }
 }
 
-TEST_F(GetDataTest, AddressLinesKeepTheStreamsHexadecimalSettings) {
+TEST_F(GetDataTest, AddressLinesKeepTheStreamsHexadecimalSettings)
+{
     struct AddressCase {
         const char* name;
         bool upperCase;
         uint32_t address;
         const char* line;
-        const char* after;   // 255 printed after the line
+        const char* after;  // 255 printed after the line
     };
+    // clang-format off
     const AddressCase cases[] = {
         {"lower case", false, 0x1F80, "Error during verify sending packet with address:  0x1f80", "0xff"},
         {"upper case switched on earlier", true, 0x1F80, "Error during verify sending packet with address:  0X1F80",
@@ -203,6 +217,7 @@ TEST_F(GetDataTest, AddressLinesKeepTheStreamsHexadecimalSettings) {
         {"unsigned 32 bits", false, 0xFFFFFFC0, "Error during verify sending packet with address:  0xffffffc0",
          "0xff"},
     };
+    // clang-format on
     AddFault(sim::FaultKind::WriteError, 0);
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,8 @@
 
 // The unfinished write would swallow the next report; and a run that went on
 // would wait out the bound once more for every command left.
-TEST_F(LinkTest, WriteThatNeverCompletesTimesOutAndClosesTheLink) {
+TEST_F(LinkTest, WriteThatNeverCompletesTimesOutAndClosesTheLink)
+{
     AddFault(sim::FaultKind::WriteZero, 0, -1);
     Connect();
     ShortPollBound();
@@ -16,7 +17,8 @@ TEST_F(LinkTest, WriteThatNeverCompletesTimesOutAndClosesTheLink) {
     EXPECT_EQ(comm.Erase(), Comm::NotConnected);
 }
 
-TEST_F(LinkTest, MissingAnswerTimesOutAndKeepsTheLinkOpen) {
+TEST_F(LinkTest, MissingAnswerTimesOutAndKeepsTheLinkOpen)
+{
     Connect();
     ShortPollBound();
     unsigned char buffer[Comm::PacketSize] = {};
@@ -27,7 +29,8 @@ TEST_F(LinkTest, MissingAnswerTimesOutAndKeepsTheLinkOpen) {
     EXPECT_NE(comm.hidHandle, nullptr);
 }
 
-TEST_F(LinkTest, QueryReadersAtThePollingBound) {
+TEST_F(LinkTest, QueryReadersAtThePollingBound)
+{
     Connect();
     ShortPollBound();
     Comm::BootInfo info{};
@@ -47,7 +50,8 @@ TEST_F(LinkTest, QueryReadersAtThePollingBound) {
     EXPECT_EQ(module.reportLog.size(), 1u);
 }
 
-TEST_F(LinkTest, EraseAtThePollingBound) {
+TEST_F(LinkTest, EraseAtThePollingBound)
+{
     AddFault(sim::FaultKind::WriteZero, 0, -1);
     Connect();
     ShortPollBound();
@@ -56,7 +60,8 @@ TEST_F(LinkTest, EraseAtThePollingBound) {
     EXPECT_FALSE(comm.isConnected());
 }
 
-TEST_F(LinkTest, WriteThatTakesAWhileReachesTheDeviceOnce) {
+TEST_F(LinkTest, WriteThatTakesAWhileReachesTheDeviceOnce)
+{
     AddFault(sim::FaultKind::WriteZero, 0, 3);
     AddFault(sim::FaultKind::WriteZero, 1, 5);
     Connect();
@@ -71,7 +76,8 @@ TEST_F(LinkTest, WriteThatTakesAWhileReachesTheDeviceOnce) {
 // The bound is a time, not a number of calls: an HID layer may report
 // "not done yet" far more often than any count would allow while a slow
 // module works.
-TEST_F(LinkTest, ManyNotYetAnswersWithinTheBoundStillSucceed) {
+TEST_F(LinkTest, ManyNotYetAnswersWithinTheBoundStillSucceed)
+{
     Comm::pollBound = std::chrono::milliseconds(Comm::SyncWaitTime);
     AddFault(sim::FaultKind::WriteZero, 0, 200000);
     Connect();

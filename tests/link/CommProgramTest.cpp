@@ -8,7 +8,8 @@ using Reports = std::vector<sim::Report>;
 const uint8_t Program = Comm::CmdProgram;
 const uint8_t Complete = Comm::CmdProgramComplete;
 
-sim::Report Packet(uint8_t command, uint32_t address, uint8_t size, const Bytes& tail) {
+sim::Report Packet(uint8_t command, uint32_t address, uint8_t size, const Bytes& tail)
+{
     return MakeReport(command, address, size, tail);
 }
 
@@ -22,7 +23,7 @@ struct ProgramCase {
     uint8_t bytesPerWord;
     uint8_t family;
     bool skipBlankPackets;
-    Bytes data;   // the range's bytes, starting at 0x1000
+    Bytes data;  // the range's bytes, starting at 0x1000
     Reports expected;
 };
 
@@ -34,6 +35,7 @@ const Bytes Word3Marked = {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x12};
 const bool SkipBlank = true;
 const bool SendAll = false;
 
+// clang-format off
 const ProgramCase ProgramCases[] = {
     {"full packet then short last packet with fill", 58, 1, 4, 1, SkipBlank, Slice(A, 0, 61),
      {Packet(Program, 0x1000, 56, Slice(A, 0, 56)), Packet(Program, 0x1038, 8, Slice(A, 56, 5) + Erased(3)),
@@ -85,10 +87,12 @@ const ProgramCase ProgramCases[] = {
     {"not erased: family 2 sends an all-blank packet", 8, 2, 4, 2, SendAll, Erased(8),
      {Packet(Program, 0x1000, 8, Erased(8)), ZeroedComplete}},
 };
+// clang-format on
 
 }  // namespace
 
-TEST_F(LinkTest, ProgramSendsTheRangeInPackets) {
+TEST_F(LinkTest, ProgramSendsTheRangeInPackets)
+{
     for (const ProgramCase& c : ProgramCases) {
         SCOPED_TRACE(c.name);
         module.reportLog.clear();
@@ -107,7 +111,8 @@ TEST_F(LinkTest, ProgramSendsTheRangeInPackets) {
     }
 }
 
-TEST_F(LinkTest, ProgramOfAnEmptyRangeSendsNothing) {
+TEST_F(LinkTest, ProgramOfAnEmptyRangeSendsNothing)
+{
     Connect();
     uint8_t byte = 0;
     EXPECT_EQ(comm.Program(0x1000, 58, 1, 2, 1, 0x1000, &byte, SendAll), Comm::Success);
@@ -115,7 +120,8 @@ TEST_F(LinkTest, ProgramOfAnEmptyRangeSendsNothing) {
     EXPECT_EQ(Printed(), Lines{});
 }
 
-TEST_F(LinkTest, ProgramRefusesBadParametersConnectedOrNot) {
+TEST_F(LinkTest, ProgramRefusesBadParametersConnectedOrNot)
+{
     struct BadCall {
         const char* name;
         uint32_t address;
@@ -156,12 +162,13 @@ namespace {
 struct ProgramFailure {
     const char* name;
     sim::FaultKind kind;
-    Bytes data;   // programmed from 0x1F46 with 58-byte packets; the second one starts at 0x1F80
+    Bytes data;  // programmed from 0x1F46 with 58-byte packets; the second one starts at 0x1F80
     int result;
     Lines lines;
     bool staysOpen;
 };
 
+// clang-format off
 const ProgramFailure ProgramFailures[] = {
     {"data packet", sim::FaultKind::WriteError, Seq(116), Comm::Failed,
      {"Write Failed.", "Error during program sending packet with address:  0x1f80"}, false},
@@ -172,10 +179,12 @@ const ProgramFailure ProgramFailures[] = {
      {"Error during program sending packet with address:  0x1f80"}, false},
     {"closing program complete at the polling bound", sim::FaultKind::WriteZero, Seq(58), Comm::TimedOut, {}, false},
 };
+// clang-format on
 
 }  // namespace
 
-TEST_F(LinkTest, ProgramStopsAtTheFirstFailedSend) {
+TEST_F(LinkTest, ProgramStopsAtTheFirstFailedSend)
+{
     for (const ProgramFailure& failure : ProgramFailures) {
         SCOPED_TRACE(failure.name);
         module.config.faults = {{failure.kind, 1, -1}};
@@ -194,7 +203,8 @@ TEST_F(LinkTest, ProgramStopsAtTheFirstFailedSend) {
     }
 }
 
-TEST_F(LinkTest, ProgramAfterAFailureFindsTheLinkClosed) {
+TEST_F(LinkTest, ProgramAfterAFailureFindsTheLinkClosed)
+{
     AddFault(sim::FaultKind::WriteError, 0);
     Connect();
     Bytes data = Seq(8);

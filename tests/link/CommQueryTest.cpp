@@ -2,7 +2,8 @@
 
 #include "LinkFixture.h"
 
-TEST_F(LinkTest, QueryReplyIsReadAsTheDeviceSentIt) {
+TEST_F(LinkTest, QueryReplyIsReadAsTheDeviceSentIt)
+{
     module.config.bytesPerPacket = 48;
     module.config.family = 3;
     Connect();
@@ -30,7 +31,8 @@ TEST_F(LinkTest, QueryReplyIsReadAsTheDeviceSentIt) {
     EXPECT_EQ(Printed(), Lines{});
 }
 
-TEST_F(LinkTest, ExtendedQueryNeedsOnlyItsEcho) {
+TEST_F(LinkTest, ExtendedQueryNeedsOnlyItsEcho)
+{
     Connect();
     Comm::ExtendedQueryInfo info;
     std::memset(&info, 0x5A, sizeof info);
@@ -50,16 +52,19 @@ struct QueryFault {
     bool staysOpen;
 };
 
+// clang-format off
 const QueryFault QueryFaultRows[] = {
     {"wrong echo", sim::FaultKind::WrongEcho, 7, Comm::IncorrectCommand, {"Received incorrect command."}, true},
     {"read error", sim::FaultKind::ReadError, 0, Comm::IncorrectCommand,
      {"Read Failed.", "Received incorrect command."}, false},
     {"write error", sim::FaultKind::WriteError, 0, Comm::Failed, {"Write Failed."}, false},
 };
+// clang-format on
 
 }  // namespace
 
-TEST_F(LinkTest, QueryReadersReportAFaultyExchange) {
+TEST_F(LinkTest, QueryReadersReportAFaultyExchange)
+{
     for (const QueryFault& fault : QueryFaultRows) {
         for (uint8_t code : {sim::CmdQuery, sim::CmdExtendedQuery}) {
             SCOPED_TRACE(std::string(fault.name) + (code == sim::CmdQuery ? " / query" : " / extended query"));
@@ -69,8 +74,8 @@ TEST_F(LinkTest, QueryReadersReportAFaultyExchange) {
             Connect();
             Comm::BootInfo info{};
             Comm::ExtendedQueryInfo extended{};
-            const int result = code == sim::CmdQuery ? comm.ReadBootloaderInfo(&info)
-                                                      : comm.ReadExtendedQueryInfo(&extended);
+            const int result =
+                code == sim::CmdQuery ? comm.ReadBootloaderInfo(&info) : comm.ReadExtendedQueryInfo(&extended);
             EXPECT_EQ(result, fault.result);
             EXPECT_EQ(Printed(), fault.lines);
             EXPECT_EQ(comm.isConnected(), fault.staysOpen);
@@ -80,7 +85,8 @@ TEST_F(LinkTest, QueryReadersReportAFaultyExchange) {
     }
 }
 
-TEST_F(LinkTest, QueryAfterAWrongEchoWorks) {
+TEST_F(LinkTest, QueryAfterAWrongEchoWorks)
+{
     AddFault(sim::FaultKind::WrongEcho, 0, sim::CmdExtendedQuery);
     Connect();
     Comm::BootInfo info{};

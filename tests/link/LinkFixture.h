@@ -21,20 +21,23 @@ protected:
     sim::SimModule module = sim::SimModule::TxModule();
     Comm comm;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         sim::AttachedModule() = &module;
         savedBound = Comm::pollBound;
         // Long enough never to cut a transfer short, short enough that a fault found here cannot hang the run.
         Comm::pollBound = std::chrono::seconds(5);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         comm.close();
         Comm::pollBound = savedBound;
         sim::AttachedModule() = nullptr;
     }
 
-    void Connect() {
+    void Connect()
+    {
         comm.PollUSB();
         ASSERT_EQ(comm.open(), Comm::Success);
         ASSERT_TRUE(comm.isConnected());
@@ -43,7 +46,10 @@ protected:
     // For the tests of the polling bound: a device that never completes gives up at once.
     static void ShortPollBound() { Comm::pollBound = std::chrono::milliseconds(2); }
 
-    void AddFault(sim::FaultKind kind, int index, int value = 0) { module.config.faults.push_back({kind, index, value}); }
+    void AddFault(sim::FaultKind kind, int index, int value = 0)
+    {
+        module.config.faults.push_back({kind, index, value});
+    }
 
     std::vector<std::string> Printed() const { return output.Lines(); }
 

@@ -8,7 +8,8 @@
 using Bytes = std::vector<uint8_t>;
 
 // n distinct-looking bytes, none of them erased (0xFF).
-inline Bytes Seq(size_t n, unsigned first = 0) {
+inline Bytes Seq(size_t n, unsigned first = 0)
+{
     Bytes bytes(n);
     for (size_t k = 0; k < n; ++k) {
         bytes[k] = static_cast<uint8_t>((first + k) % 0xFF);
@@ -16,13 +17,18 @@ inline Bytes Seq(size_t n, unsigned first = 0) {
     return bytes;
 }
 
-inline Bytes Erased(size_t n) { return Bytes(n, 0xFF); }
+inline Bytes Erased(size_t n)
+{
+    return Bytes(n, 0xFF);
+}
 
-inline Bytes Slice(const Bytes& bytes, size_t from, size_t count) {
+inline Bytes Slice(const Bytes& bytes, size_t from, size_t count)
+{
     return Bytes(bytes.begin() + from, bytes.begin() + from + count);
 }
 
-inline Bytes operator+(Bytes a, const Bytes& b) {
+inline Bytes operator+(Bytes a, const Bytes& b)
+{
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -37,7 +43,8 @@ struct GuardedBuffer {
     explicit GuardedBuffer(size_t n) : storage(n + 2 * Guard, GuardByte), size(n) {}
     uint8_t* data() { return storage.data() + Guard; }
     Bytes Contents() const { return Bytes(storage.begin() + Guard, storage.begin() + Guard + size); }
-    bool GuardsIntact() const {
+    bool GuardsIntact() const
+    {
         return std::all_of(storage.begin(), storage.begin() + Guard, [](uint8_t b) { return b == GuardByte; }) &&
                std::all_of(storage.end() - Guard, storage.end(), [](uint8_t b) { return b == GuardByte; });
     }

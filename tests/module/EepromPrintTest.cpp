@@ -18,6 +18,7 @@ struct ModeRow {
     bool rxSupport;
 };
 
+// clang-format off
 const ModeRow ModeRows[18] = {
     {"Normal", 0x80, true},          {"Normal_High_Speed_Diag", 0x82, true}, {"No_Low_Speed_Mode", 0x00, true},
     {"Uart_Bert_Only", 0x10, true},  {"Uart_Force_Zero", 0x12, true},        {"Uart_Force_One", 0x13, true},
@@ -26,9 +27,11 @@ const ModeRow ModeRows[18] = {
     {"Bias_All", 0x08, false},       {"Bias_780nm", 0x09, false},            {"Bias_800nm", 0x0A, false},
     {"Bias_825nm", 0x0B, false},     {"Bias_850nm", 0x0C, false},            {"Uart_Bert_Video_On", 0x11, false},
 };
+// clang-format on
 
 // A record as read from a module: valid image, decoded serial and label.
-EepromData ValidRecord() {
+EepromData ValidRecord()
+{
     EepromData ee;
     ee.eeValid = true;
     ee.serialNumber = "K7Q3M9X2P";
@@ -39,7 +42,8 @@ EepromData ValidRecord() {
 }
 
 // The kind of module comes from its user ID, as the tool derives it.
-bool TxModuleFromUserId(uint8_t firstLocation) {
+bool TxModuleFromUserId(uint8_t firstLocation)
+{
     UserIdData id;
     id.idNibbles[0] = firstLocation;
     id.idNibbles[1] = firstLocation;
@@ -54,9 +58,10 @@ struct ModuleKind {
 };
 const ModuleKind Kinds[] = {{"TX", 0x00}, {"RX", 0x08}, {"neither TX nor RX", 0x0F}};
 
-} // namespace
+}  // namespace
 
-TEST(EepromModeTables, HoldExactlyTheEighteenModes) {
+TEST(EepromModeTables, HoldExactlyTheEighteenModes)
+{
     ASSERT_EQ(EepromData::Mode_Name2Code.size(), 18u);
     ASSERT_EQ(EepromData::Mode_Code2Name.size(), 18u);
     ASSERT_EQ(EepromData::Mode_Name2RxSupport.size(), 18u);
@@ -73,7 +78,8 @@ TEST(EepromModeTables, HoldExactlyTheEighteenModes) {
     }
 }
 
-TEST(EepromModeName, AcceptsOnlyExactNamesThisModuleMayRun) {
+TEST(EepromModeName, AcceptsOnlyExactNamesThisModuleMayRun)
+{
     struct Case {
         std::string name;
         bool eeValid, txModule, accepted;
@@ -103,7 +109,8 @@ TEST(EepromModeName, AcceptsOnlyExactNamesThisModuleMayRun) {
     EXPECT_EQ(EepromData::Mode_Name2Code.size(), 18u) << "a look-up added a row";
 }
 
-TEST(EepromInformation, ModeLineOnEachKindOfModule) {
+TEST(EepromInformation, ModeLineOnEachKindOfModule)
+{
     struct Case {
         uint8_t code;
         const char* onTx;
@@ -137,7 +144,8 @@ TEST(EepromInformation, ModeLineOnEachKindOfModule) {
     EXPECT_EQ(EepromData::Mode_Code2Name.size(), 18u) << "a look-up added a row";
 }
 
-TEST(EepromInformation, PrintsTheDecodedValuesAsTheyStand) {
+TEST(EepromInformation, PrintsTheDecodedValuesAsTheyStand)
+{
     struct Case {
         const char* what;
         bool serialValid, labelValid;
@@ -145,21 +153,41 @@ TEST(EepromInformation, PrintsTheDecodedValuesAsTheyStand) {
         bool txModule;
         Lines lines;
     } cases[] = {
-        {"no feature", true, true, {}, true,
+        {"no feature",
+         true,
+         true,
+         {},
+         true,
          {"Serial No.:      K7Q3M9X2P", "Label No.:      OLM 850 TX", "Module Mode:     Normal.",
           "No Special Features."}},
-        {"all features", true, true, {true, true, true, true, true, true}, true,
+        {"all features",
+         true,
+         true,
+         {true, true, true, true, true, true},
+         true,
          {"Serial No.:      K7Q3M9X2P", "Label No.:      OLM 850 TX", "Module Mode:     Normal.",
           "Laser Temperature Compensation Turned Off.", "HDCP RI Read Retry Feature Turned Off.",
           "HDCP 2-Byte RI Read Turned On.", "HDCP RI Read Clock Stretching Turned Off.", "CEC Turned Off.",
           "SCDC Turned Off."}},
-        {"some features, in table order", true, true, {false, false, true, false, true, false}, false,
+        {"some features, in table order",
+         true,
+         true,
+         {false, false, true, false, true, false},
+         false,
          {"Serial No.:      K7Q3M9X2P", "Label No.:      OLM 850 TX", "Module Mode:     Normal.",
           "HDCP 2-Byte RI Read Turned On.", "CEC Turned Off."}},
-        {"TX-only flag shown as it stands", true, true, {true, false, false, false, false, true}, false,
+        {"TX-only flag shown as it stands",
+         true,
+         true,
+         {true, false, false, false, false, true},
+         false,
          {"Serial No.:      K7Q3M9X2P", "Label No.:      OLM 850 TX", "Module Mode:     Normal.",
           "Laser Temperature Compensation Turned Off.", "SCDC Turned Off."}},
-        {"serial and label not valid", false, false, {}, false,
+        {"serial and label not valid",
+         false,
+         false,
+         {},
+         false,
          {"Serial No.:      NOT VALID.", "Label No.:      NOT VALID.", "Module Mode:     Normal.",
           "No Special Features."}},
     };
@@ -181,7 +209,8 @@ TEST(EepromInformation, PrintsTheDecodedValuesAsTheyStand) {
     }
 }
 
-TEST(EepromInformation, NotValidImageGivesOneLine) {
+TEST(EepromInformation, NotValidImageGivesOneLine)
+{
     EepromData ee = ValidRecord();
     ee.eeValid = false;
     testsupport::OutputCapture out;
@@ -189,34 +218,35 @@ TEST(EepromInformation, NotValidImageGivesOneLine) {
     EXPECT_EQ(out.Text(), "EEPROM Data Not Available.\n");
 }
 
-TEST(EepromDump, PrintsTheWholeRecordInEighteenLines) {
+TEST(EepromDump, PrintsTheWholeRecordInEighteenLines)
+{
     EepromData ee;
     ee.eeValid = true;
     ee.eeImage[0x0B] = 0x0A;
     testsupport::OutputCapture out;
     ee.DumpEeprom();
-    EXPECT_EQ(out.Text(),
-              "Starting EEPROM dump.\n"
-              "00: E0 FC 81 1F 08 00 00 30 B5 2F 00 0A FF FF FF FF \n"
-              "10: 24 24 00 26 22 0C 24 24 08 24 24 00 17 27 27 27 \n"
-              "20: F5 F5 F5 F5 1F 1F 1F 1F 00 00 00 00 00 00 00 00 \n"
-              "30: 00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF \n"
-              "40: 80 FF 12 01 20 FF FF FF 45 23 20 4F 9A FF FF FF \n"
-              "50: 02 02 02 02 05 05 05 05 07 07 07 07 08 08 08 08 \n"
-              "60: 00 00 00 00 00 00 00 00 40 10 40 10 40 10 40 10 \n"
-              "70: FD 9E 01 80 90 FF FF FF FD 9E 01 B0 90 FF FF FF \n"
-              "80: FC 00 60 00 50 00 00 60 0F 04 50 07 00 07 C0 00 \n"
-              "90: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
-              "A0: FF FF FF FF FF FF FF FF 0F 04 5C 07 00 67 0C 00 \n"
-              "B0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
-              "C0: 06 F3 18 90 00 FF FF FF FF FF FF FF FF FF FF FF \n"
-              "D0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
-              "E0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
-              "F0: 1C 6A 0E 93 F2 48 A7 05 D9 3B 71 C4 08 E6 5F 2D \n"
-              "EEPROM dump complete.\n");
+    EXPECT_EQ(out.Text(), "Starting EEPROM dump.\n"
+                          "00: E0 FC 81 1F 08 00 00 30 B5 2F 00 0A FF FF FF FF \n"
+                          "10: 24 24 00 26 22 0C 24 24 08 24 24 00 17 27 27 27 \n"
+                          "20: F5 F5 F5 F5 1F 1F 1F 1F 00 00 00 00 00 00 00 00 \n"
+                          "30: 00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF \n"
+                          "40: 80 FF 12 01 20 FF FF FF 45 23 20 4F 9A FF FF FF \n"
+                          "50: 02 02 02 02 05 05 05 05 07 07 07 07 08 08 08 08 \n"
+                          "60: 00 00 00 00 00 00 00 00 40 10 40 10 40 10 40 10 \n"
+                          "70: FD 9E 01 80 90 FF FF FF FD 9E 01 B0 90 FF FF FF \n"
+                          "80: FC 00 60 00 50 00 00 60 0F 04 50 07 00 07 C0 00 \n"
+                          "90: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
+                          "A0: FF FF FF FF FF FF FF FF 0F 04 5C 07 00 67 0C 00 \n"
+                          "B0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
+                          "C0: 06 F3 18 90 00 FF FF FF FF FF FF FF FF FF FF FF \n"
+                          "D0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
+                          "E0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
+                          "F0: 1C 6A 0E 93 F2 48 A7 05 D9 3B 71 C4 08 E6 5F 2D \n"
+                          "EEPROM dump complete.\n");
 }
 
-TEST(EepromDump, NotValidImageGivesOneLineAndKeepsTheFormatting) {
+TEST(EepromDump, NotValidImageGivesOneLineAndKeepsTheFormatting)
+{
     EepromData ee;
     testsupport::OutputCapture out;
     std::cout << std::oct << std::showbase << std::left << std::setfill('*');
@@ -227,7 +257,8 @@ TEST(EepromDump, NotValidImageGivesOneLineAndKeepsTheFormatting) {
     EXPECT_EQ(std::cout.fill(), '*');
 }
 
-TEST(EepromDump, LeavesUpperCaseZeroFilledHexOnTheStream) {
+TEST(EepromDump, LeavesUpperCaseZeroFilledHexOnTheStream)
+{
     EepromData ee;
     ee.eeValid = true;
     testsupport::OutputCapture out;

@@ -12,39 +12,49 @@
 
 namespace {
 
-void PutBytes(EepromData& ee, int offset, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); i++) ee.eeImage[offset + i] = static_cast<uint8_t>(bytes[i]);
+void PutBytes(EepromData& ee, int offset, const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); i++)
+        ee.eeImage[offset + i] = static_cast<uint8_t>(bytes[i]);
 }
 
 // Label character i lives at 192 + i for the first 16, at 40 + i (56 to 63) for the rest.
-void PutLabel(EepromData& ee, const std::string& bytes) {
+void PutLabel(EepromData& ee, const std::string& bytes)
+{
     for (size_t i = 0; i < bytes.size(); i++)
         ee.eeImage[i < 16 ? 192 + i : 40 + i] = static_cast<uint8_t>(bytes[i]);
 }
 
-std::vector<uint8_t> Image(const EepromData& ee) { return std::vector<uint8_t>(ee.eeImage, ee.eeImage + 256); }
+std::vector<uint8_t> Image(const EepromData& ee)
+{
+    return std::vector<uint8_t>(ee.eeImage, ee.eeImage + 256);
+}
 
 struct Flags {
     bool laserTempCompOff, riReadRetryOff, twoByteRiReadOn, riReadClockStretchOff, cecOff, scdcOff;
-    bool operator==(const Flags& o) const {
+    bool operator==(const Flags& o) const
+    {
         return laserTempCompOff == o.laserTempCompOff && riReadRetryOff == o.riReadRetryOff &&
                twoByteRiReadOn == o.twoByteRiReadOn && riReadClockStretchOff == o.riReadClockStretchOff &&
                cecOff == o.cecOff && scdcOff == o.scdcOff;
     }
 };
 
-std::ostream& operator<<(std::ostream& out, const Flags& f) {
+std::ostream& operator<<(std::ostream& out, const Flags& f)
+{
     return out << "{tempComp " << f.laserTempCompOff << ", retry " << f.riReadRetryOff << ", twoByte "
-               << f.twoByteRiReadOn << ", clkStretch " << f.riReadClockStretchOff << ", cec " << f.cecOff
-               << ", scdc " << f.scdcOff << "}";
+               << f.twoByteRiReadOn << ", clkStretch " << f.riReadClockStretchOff << ", cec " << f.cecOff << ", scdc "
+               << f.scdcOff << "}";
 }
 
-Flags FlagsOf(const EepromData& ee) {
-    return {ee.laserTempCompOff, ee.riReadRetryOff, ee.twoByteRiReadOn, ee.riReadClockStretchOff, ee.cecOff,
-            ee.scdcOff};
+Flags FlagsOf(const EepromData& ee)
+{
+    return {ee.laserTempCompOff,      ee.riReadRetryOff, ee.twoByteRiReadOn,
+            ee.riReadClockStretchOff, ee.cecOff,         ee.scdcOff};
 }
 
-void SetFlags(EepromData& ee, const Flags& f) {
+void SetFlags(EepromData& ee, const Flags& f)
+{
     ee.laserTempCompOff = f.laserTempCompOff;
     ee.riReadRetryOff = f.riReadRetryOff;
     ee.twoByteRiReadOn = f.twoByteRiReadOn;
@@ -57,13 +67,15 @@ const Flags AllOff = {false, false, false, false, false, false};
 const Flags AllOn = {true, true, true, true, true, true};
 const Flags AllButTxOnly = {false, false, true, true, true, true};
 
-std::array<uint8_t, 3> FeatureBytes(const EepromData& ee) {
+std::array<uint8_t, 3> FeatureBytes(const EepromData& ee)
+{
     return {ee.eeImage[221], ee.eeImage[222], ee.eeImage[223]};
 }
 
-} // namespace
+}  // namespace
 
-TEST(EepromDefaultImage, NewRecordHoldsTheDefaultImageRowForRow) {
+TEST(EepromDefaultImage, NewRecordHoldsTheDefaultImageRowForRow)
+{
     const char* rows[16] = {
         "E0 FC 81 1F 08 00 00 30 B5 2F 00 FF FF FF FF FF", "24 24 00 26 22 0C 24 24 08 24 24 00 17 27 27 27",
         "F5 F5 F5 F5 1F 1F 1F 1F 00 00 00 00 00 00 00 00", "00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF",
@@ -78,14 +90,16 @@ TEST(EepromDefaultImage, NewRecordHoldsTheDefaultImageRowForRow) {
     for (int r = 0; r < 16; r++) {
         std::istringstream row(rows[r]);
         std::vector<uint8_t> expected;
-        for (unsigned int byte; row >> std::hex >> byte;) expected.push_back(static_cast<uint8_t>(byte));
+        for (unsigned int byte; row >> std::hex >> byte;)
+            expected.push_back(static_cast<uint8_t>(byte));
         ASSERT_EQ(expected.size(), 16u);
         std::vector<uint8_t> actual(ee.eeImage + 16 * r, ee.eeImage + 16 * r + 16);
         EXPECT_EQ(actual, expected) << "row " << r;
     }
 }
 
-TEST(EepromDefaultImage, NewRecordIsNotValidAndDecodesToNothing) {
+TEST(EepromDefaultImage, NewRecordIsNotValidAndDecodesToNothing)
+{
     EepromData ee;
     EXPECT_FALSE(ee.eeValid);
     EXPECT_EQ(FlagsOf(ee), AllOff);
@@ -103,7 +117,8 @@ TEST(EepromDefaultImage, NewRecordIsNotValidAndDecodesToNothing) {
     EXPECT_EQ(ee.eeImage[EE_MODE], 0x80);
 }
 
-TEST(EepromSerialNumber, DecodesOnlyWellFormedNumbers) {
+TEST(EepromSerialNumber, DecodesOnlyWellFormedNumbers)
+{
     const std::string ff(16, '\xFF');
     struct Case {
         const char* what;
@@ -136,7 +151,8 @@ TEST(EepromSerialNumber, DecodesOnlyWellFormedNumbers) {
     }
 }
 
-TEST(EepromLabelNumber, DecodesAcrossBothAreas) {
+TEST(EepromLabelNumber, DecodesAcrossBothAreas)
+{
     const std::string head16 = "LBL-0123456789AB";
     struct Case {
         const char* what;
@@ -169,7 +185,8 @@ TEST(EepromLabelNumber, DecodesAcrossBothAreas) {
     }
 }
 
-TEST(EepromLockStatus, MarkerOfTheModuleKindDecidesUnlessSerialAreaIsErased) {
+TEST(EepromLockStatus, MarkerOfTheModuleKindDecidesUnlessSerialAreaIsErased)
+{
     const std::string erased(16, '\xFF');
     const std::string serial = "K7Q3M9X2P\r\xFF\xFF\xFF\xFF\xFF\xFF";
     const std::string oneByte = std::string(15, '\xFF') + '\0';
@@ -199,7 +216,8 @@ TEST(EepromLockStatus, MarkerOfTheModuleKindDecidesUnlessSerialAreaIsErased) {
     }
 }
 
-TEST(EepromFeatures, DecodingDependsOnTheModuleKind) {
+TEST(EepromFeatures, DecodingDependsOnTheModuleKind)
+{
     struct Case {
         std::array<uint8_t, 3> bytes;
         bool txModule;
@@ -229,7 +247,8 @@ TEST(EepromFeatures, DecodingDependsOnTheModuleKind) {
     }
 }
 
-TEST(EepromFeatures, EncodingRebuildsTheThreeBytes) {
+TEST(EepromFeatures, EncodingRebuildsTheThreeBytes)
+{
     struct Case {
         Flags flags;
         bool txModule;
@@ -254,7 +273,8 @@ TEST(EepromFeatures, EncodingRebuildsTheThreeBytes) {
     }
 }
 
-TEST(EepromFeatures, DecodeThenEncodeKeepsOnlyKnownBits) {
+TEST(EepromFeatures, DecodeThenEncodeKeepsOnlyKnownBits)
+{
     EepromData ee;
     PutBytes(ee, 221, std::string(3, '\0'));
     ee.GetFeatureMask(true);
@@ -262,7 +282,8 @@ TEST(EepromFeatures, DecodeThenEncodeKeepsOnlyKnownBits) {
     EXPECT_EQ(FeatureBytes(ee), (std::array<uint8_t, 3>{0xF0, 0xFE, 0xFE}));
 }
 
-TEST(EepromFeatures, TxOnlySwitchOnOtherModuleIsDroppedByTheNextUpdate) {
+TEST(EepromFeatures, TxOnlySwitchOnOtherModuleIsDroppedByTheNextUpdate)
+{
     EepromData ee;
     ee.eeValid = true;
     ee.riReadRetryOff = true;
@@ -272,7 +293,8 @@ TEST(EepromFeatures, TxOnlySwitchOnOtherModuleIsDroppedByTheNextUpdate) {
     EXPECT_FALSE(ee.riReadRetryOff);
 }
 
-TEST(EepromRawWrite, AppliesWellFormedTexts) {
+TEST(EepromRawWrite, AppliesWellFormedTexts)
+{
     struct Case {
         std::string text;
         std::vector<std::pair<int, uint8_t>> writes;
@@ -287,17 +309,19 @@ TEST(EepromRawWrite, AppliesWellFormedTexts) {
         // A new record: its image is not valid, and the write applies all the same.
         EepromData ee;
         std::vector<uint8_t> expected = Image(ee);
-        for (const auto& w : c.writes) expected[w.first] = w.second;
+        for (const auto& w : c.writes)
+            expected[w.first] = w.second;
         EXPECT_TRUE(ee.WriteEeprom(c.text)) << c.text;
         EXPECT_EQ(Image(ee), expected) << c.text;
         EXPECT_FALSE(ee.eeValid) << c.text;
     }
 }
 
-TEST(EepromRawWrite, RefusesMalformedTextsAndWritesNothing) {
+TEST(EepromRawWrite, RefusesMalformedTextsAndWritesNothing)
+{
     const char* texts[] = {
-        "",           "0",         "011",        "0110F",     "0210FF",   "011000FF", "0x0110FF",
-        "01 10FF",    "0110FG",    "-110FF",     "0110FF\n",  "+1",       "FF10",
+        "",        "0",      "011",    "0110F",    "0210FF", "011000FF", "0x0110FF",
+        "01 10FF", "0110FG", "-110FF", "0110FF\n", "+1",     "FF10",
     };
     for (const char* text : texts) {
         EepromData ee;
@@ -308,7 +332,8 @@ TEST(EepromRawWrite, RefusesMalformedTextsAndWritesNothing) {
     }
 }
 
-TEST(EepromRawWrite, LongestTextWrapsPastTheEndOfTheRecord) {
+TEST(EepromRawWrite, LongestTextWrapsPastTheEndOfTheRecord)
+{
     std::string text = "FF10";
     std::vector<uint8_t> data;
     for (int j = 0; j < 255; j++) {
@@ -321,7 +346,8 @@ TEST(EepromRawWrite, LongestTextWrapsPastTheEndOfTheRecord) {
 
     EepromData ee;
     std::vector<uint8_t> expected = Image(ee);
-    for (int j = 0; j < 255; j++) expected[(16 + j) % 256] = data[j];
+    for (int j = 0; j < 255; j++)
+        expected[(16 + j) % 256] = data[j];
     EXPECT_TRUE(ee.WriteEeprom(text));
     EXPECT_EQ(Image(ee), expected);
     EXPECT_EQ(ee.eeImage[15], 0xFF);  // the one offset the write does not reach keeps its byte
@@ -332,7 +358,8 @@ TEST(EepromRawWrite, LongestTextWrapsPastTheEndOfTheRecord) {
     EXPECT_EQ(Image(refused), before);
 }
 
-TEST(EepromGeneration, OnlyTStaysTessarineAnythingElseBecomesV) {
+TEST(EepromGeneration, OnlyTStaysTessarineAnythingElseBecomesV)
+{
     struct Case {
         uint8_t byte;
         bool tessarine;
@@ -350,7 +377,8 @@ TEST(EepromGeneration, OnlyTStaysTessarineAnythingElseBecomesV) {
     }
 }
 
-TEST(EepromUpdateInformation, DecodesEverythingOnlyWhenTheImageIsValid) {
+TEST(EepromUpdateInformation, DecodesEverythingOnlyWhenTheImageIsValid)
+{
     EepromData ee;
     PutBytes(ee, 224, "K7Q3M9X2P\r");
     PutLabel(ee, "OLM-TX 1\n");

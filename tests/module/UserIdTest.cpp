@@ -13,9 +13,13 @@ namespace {
 
 enum Kind { Tx, Rx, Unknown };
 
-std::array<uint8_t, 4> Bytes(const UserIdData& id) { return {id.userId[0], id.userId[1], id.userId[2], id.userId[3]}; }
+std::array<uint8_t, 4> Bytes(const UserIdData& id)
+{
+    return {id.userId[0], id.userId[1], id.userId[2], id.userId[3]};
+}
 
-UserIdData ReadUserId(const std::array<uint8_t, 8>& locations) {
+UserIdData ReadUserId(const std::array<uint8_t, 8>& locations)
+{
     UserIdData id;
     std::copy(locations.begin(), locations.end(), id.idNibbles);
     id.userIdValid = true;
@@ -23,38 +27,54 @@ UserIdData ReadUserId(const std::array<uint8_t, 8>& locations) {
     return id;
 }
 
-} // namespace
+}  // namespace
 
-TEST(UserId, NewObjectHoldsTheDefaultLocationsUnpacked) {
+TEST(UserId, NewObjectHoldsTheDefaultLocationsUnpacked)
+{
     UserIdData id;
     EXPECT_EQ(std::vector<uint8_t>(id.idNibbles, id.idNibbles + 8), (std::vector<uint8_t>{0, 1, 0, 3, 0, 0, 0, 3}));
     EXPECT_FALSE(id.userIdValid);
     EXPECT_EQ(Bytes(id), (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
 
-TEST(UserId, PacksLocationsAndTellsTheKind) {
+TEST(UserId, PacksLocationsAndTellsTheKind)
+{
     struct Case {
         std::array<uint8_t, 8> locations;
         std::array<uint8_t, 4> userId;
         Kind kind;
         std::vector<std::string> lines;
     } cases[] = {
-        {{0, 1, 0, 3, 0, 0, 0, 3}, {0x01, 0x03, 0x00, 0x03}, Tx,
+        {{0, 1, 0, 3, 0, 0, 0, 3},
+         {0x01, 0x03, 0x00, 0x03},
+         Tx,
          {"TX Module detected.", "User ID is:      01.03.00.03"}},
-        {{8, 1, 0, 3, 0, 0, 0, 3}, {0x81, 0x03, 0x00, 0x03}, Rx,
+        {{8, 1, 0, 3, 0, 0, 0, 3},
+         {0x81, 0x03, 0x00, 0x03},
+         Rx,
          {"RX Module detected.", "User ID is:      81.03.00.03"}},
-        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xEF, 0xEF, 0xEF, 0xEF}, Unknown,
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0xEF, 0xEF, 0xEF, 0xEF},
+         Unknown,
          {"Unknown Module detected.", "User ID is:      EF.EF.EF.EF"}},
         // Locations are not masked: the high bits of the first fall off, the second is added whole.
-        {{0x12, 0x34, 0x0A, 0x0B, 0, 0, 0x0F, 0x0F}, {0x54, 0xAB, 0x00, 0xFF}, Unknown,
+        {{0x12, 0x34, 0x0A, 0x0B, 0, 0, 0x0F, 0x0F},
+         {0x54, 0xAB, 0x00, 0xFF},
+         Unknown,
          {"Unknown Module detected.", "User ID is:      54.AB.00.FF"}},
         {{0, 0x0F, 0, 0, 0, 0, 0, 0}, {0x0F, 0, 0, 0}, Tx, {"TX Module detected.", "User ID is:      0F.00.00.00"}},
         {{8, 0x0F, 0, 0, 0, 0, 0, 0}, {0x8F, 0, 0, 0}, Rx, {"RX Module detected.", "User ID is:      8F.00.00.00"}},
-        {{1, 0, 0, 0, 0, 0, 0, 0}, {0x10, 0, 0, 0}, Unknown,
+        {{1, 0, 0, 0, 0, 0, 0, 0},
+         {0x10, 0, 0, 0},
+         Unknown,
          {"Unknown Module detected.", "User ID is:      10.00.00.00"}},
-        {{7, 0x0F, 0, 0, 0, 0, 0, 0}, {0x7F, 0, 0, 0}, Unknown,
+        {{7, 0x0F, 0, 0, 0, 0, 0, 0},
+         {0x7F, 0, 0, 0},
+         Unknown,
          {"Unknown Module detected.", "User ID is:      7F.00.00.00"}},
-        {{9, 0, 0, 0, 0, 0, 0, 0}, {0x90, 0, 0, 0}, Unknown,
+        {{9, 0, 0, 0, 0, 0, 0, 0},
+         {0x90, 0, 0, 0},
+         Unknown,
          {"Unknown Module detected.", "User ID is:      90.00.00.00"}},
     };
     for (const Case& c : cases) {
@@ -69,7 +89,8 @@ TEST(UserId, PacksLocationsAndTellsTheKind) {
     }
 }
 
-TEST(UserId, NotValidPacksNothingAndTellsNoKind) {
+TEST(UserId, NotValidPacksNothingAndTellsNoKind)
+{
     for (uint8_t first : {0x00, 0x80}) {
         UserIdData id;
         id.userId[0] = first;
@@ -88,7 +109,8 @@ TEST(UserId, NotValidPacksNothingAndTellsNoKind) {
     }
 }
 
-TEST(UserId, NewLocationsCountOnlyAfterTheNextPacking) {
+TEST(UserId, NewLocationsCountOnlyAfterTheNextPacking)
+{
     UserIdData id = ReadUserId({0, 1, 0, 3, 0, 0, 0, 3});
     id.idNibbles[0] = 8;
     EXPECT_TRUE(id.ChkXmtMode());
@@ -98,7 +120,8 @@ TEST(UserId, NewLocationsCountOnlyAfterTheNextPacking) {
     EXPECT_TRUE(id.ChkRcvMode());
 }
 
-TEST(UserIdText, SetsItsByteFormatAndLeavesItOnTheStream) {
+TEST(UserIdText, SetsItsByteFormatAndLeavesItOnTheStream)
+{
     const uint8_t bytes[4] = {0x03, 0xAB, 0x00, 0xF0};
     std::ostringstream out;
     out << std::nouppercase << std::showbase << std::dec << std::left << std::setfill('*');
@@ -108,7 +131,8 @@ TEST(UserIdText, SetsItsByteFormatAndLeavesItOnTheStream) {
     EXPECT_EQ(out.str(), "03.AB.00.F0|00AB 0X1F80");
 }
 
-TEST(UserIdText, DumpLeavesUpperCaseHexOnStandardOutput) {
+TEST(UserIdText, DumpLeavesUpperCaseHexOnStandardOutput)
+{
     UserIdData id = ReadUserId({0, 1, 0, 3, 0, 0, 0, 3});
     testsupport::OutputCapture out;
     id.DumpUserId();

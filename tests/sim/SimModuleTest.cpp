@@ -82,7 +82,7 @@ TEST(SimModuleMemory, ByteAtMapsAddressesByFamilyAndCapsHugeRegions)
     m.config.family = 2;
     m.config.regions.push_back({1, 0x10000000, 0x10000000});
     m.ResetMemory();
-    EXPECT_EQ(m.memory[0].size(), 0x1E000u);       // two bytes per program address
+    EXPECT_EQ(m.memory[0].size(), 0x1E000u);  // two bytes per program address
     EXPECT_EQ(m.memory[3].size(), 16u * 1024 * 1024);
     int region = -1;
     EXPECT_EQ(m.ByteAt(ProgramStart + 3, &region), &m.memory[0][6]);
@@ -176,9 +176,9 @@ TEST(SimModuleAnswers, QueryListsRegionsThenEndMarker)
     ASSERT_GT(Send(m, MakeReport(CmdQuery)), 0);
     Answer a = Receive(m);
     ASSERT_EQ(a.result, 64);
-    const uint8_t head[] = {2, 58, 1, 1, 0x00, 0x10, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00,
-                            2, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x01, 0x00, 0x00,
-                            4, 0x00, 0x00, 0x20, 0x00, 0x08, 0x00, 0x00, 0x00, 0xFF};
+    const uint8_t head[] = {2,    58,   1,    1,    0x00, 0x10, 0x00, 0x00, 0x00, 0xF0, 0x00,
+                            0x00, 2,    0x00, 0x00, 0xF0, 0x00, 0x00, 0x01, 0x00, 0x00, 4,
+                            0x00, 0x00, 0x20, 0x00, 0x08, 0x00, 0x00, 0x00, 0xFF};
     EXPECT_EQ(std::memcmp(a.bytes.data(), head, sizeof head), 0);
     for (size_t i = sizeof head; i < 57; ++i)
         EXPECT_EQ(a.bytes[i], 0) << i;
@@ -194,8 +194,8 @@ TEST(SimModuleAnswers, QueryListsRegionsThenEndMarker)
     a = Receive(m);
     EXPECT_EQ(a.result, 64);
     EXPECT_EQ(a.bytes[0], CmdExtendedQuery);
-    for (uint8_t command : {CmdLockUnlockConfig, CmdErase, CmdProgram, CmdProgramComplete, CmdReset, CmdSignFlash,
-                            uint8_t{0x42}}) {
+    for (uint8_t command :
+         {CmdLockUnlockConfig, CmdErase, CmdProgram, CmdProgramComplete, CmdReset, CmdSignFlash, uint8_t{0x42}}) {
         EXPECT_GT(Send(m, MakeReport(command)), 0);
         EXPECT_EQ(Receive(m).result, 0) << int(command);
     }
@@ -229,9 +229,9 @@ struct FaultCase {
     const char* name;
     FaultKind kind;
     int value;
-    int writeResult;   // of report 2
-    int readResult;    // of the answer to report 2
-    int echo;          // byte 0 of that answer, -1: none read
+    int writeResult;  // of report 2
+    int readResult;   // of the answer to report 2
+    int echo;         // byte 0 of that answer, -1: none read
 };
 
 TEST(SimModuleFaults, EachFaultFiresAtItsIndexOnly)

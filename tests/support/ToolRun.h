@@ -29,8 +29,7 @@ std::string ModuleFolder(const std::string& tag, const sim::SimModule& module);
 sim::SimModule TakeModule(const std::string& folder);
 
 // Runs build/olmtool with `args`, the simulated module preloaded and kept in `folder`.
-RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder,
-                     int timeoutSeconds = 120);
+RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds = 120);
 
 // Writes `content` to folder/name and gives the path.
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content);

@@ -71,8 +71,8 @@ TEST(BinaryRuns, RealBinaryKeepsThePromisesOnTheSweepsRoads)
         ++runs;
         ++faults;
         ASSERT_EQ(BrokenPromise(road, run, after, noFailures), "")
-            << road.name << " with fault kind " << static_cast<int>(fault.kind) << " at report " << fault.index
-            << "\n" << run.out;
+            << road.name << " with fault kind " << static_cast<int>(fault.kind) << " at report " << fault.index << "\n"
+            << run.out;
     }
 
     for (bool absent : {true, false}) {

@@ -146,8 +146,8 @@ inline std::string BrokenCommandPromise(const std::vector<std::string>& args, co
         const uint8_t command = report[1];
         if (command == 3 || command == 8 || command == 9)
             return "sent a lock, reset or application-boot command";
-        if (!HasArgument(args, "-p") && (command == sim::CmdErase || command == sim::CmdProgram ||
-                                         command == sim::CmdProgramComplete))
+        if (!HasArgument(args, "-p") &&
+            (command == sim::CmdErase || command == sim::CmdProgram || command == sim::CmdProgramComplete))
             return "changed the module without -p";
     }
     return std::string();
@@ -182,8 +182,8 @@ inline std::string BrokenMemoryPromise(const Road& road, const std::string& out,
 
     for (const ForbiddenByte& byte : road.forbidden)
         if (after.memory[byte.region][byte.offset] == byte.value)
-            return "a byte of a refused or partly imported file was programmed (region " +
-                   std::to_string(byte.region) + " byte " + std::to_string(byte.offset) + ")";
+            return "a byte of a refused or partly imported file was programmed (region " + std::to_string(byte.region) +
+                   " byte " + std::to_string(byte.offset) + ")";
 
     const std::string difference = FirstDifference(after, road.intended);
     if (difference.empty())
@@ -206,8 +206,8 @@ inline std::string BrokenMemoryPromise(const Road& road, const std::string& out,
 inline std::string BrokenPromise(const Road& road, const RunReport& run, const sim::SimModule& after,
                                  const std::set<std::string>& cleanFailures)
 {
-    for (const std::string& broken : {BrokenRunPromise(run), BrokenCommandPromise(road.args, after.reportLog),
-                                      BrokenReportPromise(run.out)})
+    for (const std::string& broken :
+         {BrokenRunPromise(run), BrokenCommandPromise(road.args, after.reportLog), BrokenReportPromise(run.out)})
         if (!broken.empty())
             return broken;
     return BrokenMemoryPromise(road, run.out, after, cleanFailures);

@@ -157,10 +157,11 @@ inline Road FirmwareRoad(const std::string& folder)
 {
     Road road{"-f fw.hex -p -v", {}, SweepModule(), {}, {}};
     const std::vector<Section> sections = FirmwareSections(road.module, 0x0);
-    const std::string path = testsupport::WriteFile(
-        folder, "fw.hex",
-        FileText({SectionLines(road.module, sections[0]), SectionLines(road.module, sections[1]),
-                  SectionLines(road.module, sections[2]), {EndOfFile}}));
+    const std::string path = testsupport::WriteFile(folder, "fw.hex",
+                                                    FileText({SectionLines(road.module, sections[0]),
+                                                              SectionLines(road.module, sections[1]),
+                                                              SectionLines(road.module, sections[2]),
+                                                              {EndOfFile}}));
     road.args = {"-f", path, "-p", "-v"};
     road.intended = road.module.memory;
     for (const Section& section : sections)
@@ -217,10 +218,11 @@ inline Road RefusedFileRoad(const std::string& folder)
 {
     Road road{"-f rx.hex -p", {}, SweepModule(), {}, {}};
     const std::vector<Section> sections = FirmwareSections(road.module, 0x8);
-    const std::string path = testsupport::WriteFile(
-        folder, "rx.hex",
-        FileText({SectionLines(road.module, sections[0]), SectionLines(road.module, sections[1]),
-                  SectionLines(road.module, sections[2]), {EndOfFile}}));
+    const std::string path = testsupport::WriteFile(folder, "rx.hex",
+                                                    FileText({SectionLines(road.module, sections[0]),
+                                                              SectionLines(road.module, sections[1]),
+                                                              SectionLines(road.module, sections[2]),
+                                                              {EndOfFile}}));
     road.args = {"-f", path, "-p"};
     road.intended = road.module.memory;
     road.forbidden = ForbiddenOf(road.module, sections);
@@ -235,10 +237,12 @@ inline Road BrokenFileRoad(const std::string& folder)
     const std::vector<Section> sections = FirmwareSections(road.module, 0x0);
     std::string badLine = testsupport::HexRecord(0, 0x0100, {1, 2, 3, 4});
     badLine.back() = badLine.back() == '0' ? '1' : '0';
-    const std::string path = testsupport::WriteFile(
-        folder, "broken.hex",
-        FileText({SectionLines(road.module, sections[0]), SectionLines(road.module, sections[1]), {badLine},
-                  SectionLines(road.module, sections[2]), {EndOfFile}}));
+    const std::string path = testsupport::WriteFile(folder, "broken.hex",
+                                                    FileText({SectionLines(road.module, sections[0]),
+                                                              SectionLines(road.module, sections[1]),
+                                                              {badLine},
+                                                              SectionLines(road.module, sections[2]),
+                                                              {EndOfFile}}));
     road.args = {"-f", path, "-p"};
     road.intended = road.module.memory;
     road.forbidden = ForbiddenOf(road.module, sections);

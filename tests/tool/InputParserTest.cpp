@@ -34,15 +34,9 @@ TEST(InputParser, OptionsMatchOnlyWholeCaseSensitiveTokens)
         bool exists;
     };
     const Case cases[] = {
-        {{"x", "-h", "y"}, "-h", true},
-        {{"-H"}, "-h", false},
-        {{"--h"}, "-h", false},
-        {{"-fw.hex"}, "-f", false},
-        {{"-f=fw.hex"}, "-f", false},
-        {{"-p", "-p"}, "-p", true},
-        {{"-WE", "-p"}, "-p", true},
-        {{"-h "}, "-h", false},
-        {{}, "-v", false},
+        {{"x", "-h", "y"}, "-h", true}, {{"-H"}, "-h", false},        {{"--h"}, "-h", false},
+        {{"-fw.hex"}, "-f", false},     {{"-f=fw.hex"}, "-f", false}, {{"-p", "-p"}, "-p", true},
+        {{"-WE", "-p"}, "-p", true},    {{"-h "}, "-h", false},       {{}, "-v", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Parse(c.args).cmdOptionExists(c.option), c.exists) << c.option << " among " << c.args.size();

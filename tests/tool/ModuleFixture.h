@@ -76,7 +76,10 @@ protected:
         return outcome;
     }
 
-    void AddFault(sim::FaultKind kind, int index, int value = 0) { module.config.faults.push_back({kind, index, value}); }
+    void AddFault(sim::FaultKind kind, int index, int value = 0)
+    {
+        module.config.faults.push_back({kind, index, value});
+    }
 
     // Index of the next report the module will receive.
     int NextReport() const { return static_cast<int>(module.reportLog.size()); }

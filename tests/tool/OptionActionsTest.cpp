@@ -46,19 +46,20 @@ TEST_F(OptionActionsTest, ImportStoppedByARangeWithoutBufferLeavesNoFileByteToPr
     // The image could not get a buffer for the user ID; the module's own read-back could.
     RangeAt(hexData, 2).buffer.reset();
     const std::string folder = testsupport::MakeTempFolder("nobuffer");
-    const std::string path = testsupport::WriteFile(
-        folder, "fw.hex",
-        testsupport::HexRecord(0, 0x1000, {0x01, 0x02, 0x03, 0x04}) + "\n" + testsupport::HexRecord(4, 0, {0x00, 0x20}) +
-            "\n" + testsupport::HexRecord(0, 0, {0x00, 0x02}) + "\n" + testsupport::HexRecord(1, 0, {}) + "\n");
+    const std::string path = testsupport::WriteFile(folder, "fw.hex",
+                                                    testsupport::HexRecord(0, 0x1000, {0x01, 0x02, 0x03, 0x04}) + "\n" +
+                                                        testsupport::HexRecord(4, 0, {0x00, 0x20}) + "\n" +
+                                                        testsupport::HexRecord(0, 0, {0x00, 0x02}) + "\n" +
+                                                        testsupport::HexRecord(1, 0, {}) + "\n");
     ClearOutput();
 
     RunOptions({"-f", path, "-p"});
 
-    EXPECT_EQ(Printed(), (Lines{"Total Programmable Regions Reported by Device:  3",
-                                "Detected segment change in hex file.  New Line Address is:  0x200000",
-                                "Memory allocation failed.",
-                                "Please close other applications to free up system RAM and try again.",
-                                "Module Programming failed."}));
+    EXPECT_EQ(
+        Printed(),
+        (Lines{"Total Programmable Regions Reported by Device:  3",
+               "Detected segment change in hex file.  New Line Address is:  0x200000", "Memory allocation failed.",
+               "Please close other applications to free up system RAM and try again.", "Module Programming failed."}));
     // The program bytes stored before the stop were read over again.
     EXPECT_EQ(BufferOf(RangeAt(hexData, 0)), moduleMemory[0]);
     // The user ID could not be programmed back, so the module was not erased.
@@ -109,32 +110,24 @@ TEST_F(OptionActionsTest, MergedFileRecordIsShownWhenTheModuleRecordWasNotRead)
         fileRecord[k] = static_cast<uint8_t>(k ^ 0xA5);
     fileRecord[EE_MODE] = 0x82;
     const std::string folder = testsupport::MakeTempFolder("mergeunread");
-    const std::string path = testsupport::WriteFile(
-        folder, "fw.hex", DataRecords(0x00F0, fileRecord) + DataRecords(0x0020, {0, 2, 0, 5, 0, 0, 0, 1}) +
-                              testsupport::HexRecord(1, 0, {}) + "\n");
+    const std::string path =
+        testsupport::WriteFile(folder, "fw.hex",
+                               DataRecords(0x00F0, fileRecord) + DataRecords(0x0020, {0, 2, 0, 5, 0, 0, 0, 1}) +
+                                   testsupport::HexRecord(1, 0, {}) + "\n");
 
     const Lines printed = testsupport::Lines(RunWhole({"-f", path, "-v"}).out);
 
-    const Lines shown = {"Attempting to open device....",
-                         "Device Attached.",
-                         "Connecting...",
-                         "Error reading packet with address:  0xf00000",
-                         "Error reading device.",
+    const Lines shown = {"Attempting to open device....", "Device Attached.", "Connecting...",
+                         "Error reading packet with address:  0xf00000", "Error reading device.",
                          "Total Programmable Regions Reported by Device:  3",
                          "Detected segment change in hex file.  New Line Address is:  0xf00000",
                          "Detected segment change in hex file.  New Line Address is:  0x200000",
-                         "Hex File Imported successfully.",
-                         "Previous User ID was:  01.03.00.03",
+                         "Hex File Imported successfully.", "Previous User ID was:  01.03.00.03",
                          "New User ID is:  02.05.00.01",
                          // The default record has neither generation letter, serial nor label number.
-                         "Vorlin       Lock Status:  OPEN",
-                         "Serial No.:      NOT VALID.",
-                         "Label No.:      NOT VALID.",
-                         "Module Mode:     Normal_High_Speed_Diag.",
-                         "No Special Features.",
-                         "TX Module detected.",
-                         "User ID is:      02.05.00.01",
-                         "Starting EEPROM dump."};
+                         "Vorlin       Lock Status:  OPEN", "Serial No.:      NOT VALID.", "Label No.:      NOT VALID.",
+                         "Module Mode:     Normal_High_Speed_Diag.", "No Special Features.", "TX Module detected.",
+                         "User ID is:      02.05.00.01", "Starting EEPROM dump."};
     ASSERT_EQ(printed.size(), shown.size() + 17);
     EXPECT_EQ(Lines(printed.begin(), printed.begin() + static_cast<long>(shown.size())), shown);
     EXPECT_EQ(printed.back(), "EEPROM dump complete.");

@@ -93,6 +93,7 @@ TEST_P(RefusalTest, ReasonIsDecidedBeforeAnyReport)
     EXPECT_TRUE(failureDetected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ProgramRefusal, RefusalTest,
     ::testing::Values(
@@ -153,5 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BrokenFileReadBackAgain", [](sim::SimModule&) {}, false, [] { LoadFile(BrokenFirmwareFile()); },
                     ProgramRefusal::None}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -54,7 +54,7 @@ protected:
 
 const Sent ProgramSmallModule = {"program 1000 58", "program 103a 6", "complete"};
 const Sent ProgramRecord = {"program f00000 58", "program f0003a 58", "program f00074 58",
-                                 "program f000ae 58", "program f000e8 24", "complete"};
+                            "program f000ae 58", "program f000e8 24", "complete"};
 const Sent ProgramUserId = {"program 200000 8", "complete"};
 const Sent ReadProgram = {"get 1000 58", "get 103a 6"};
 const Sent ReadRecord = {"get f00000 58", "get f0003a 58", "get f00074 58", "get f000ae 58", "get f000e8 24"};
@@ -93,8 +93,13 @@ TEST_F(ProgramTest, WholeRunErasesQueriesProgramsRangeByRangeAndVerifiesSilently
 
     EXPECT_EQ(Printed(), Lines{});
     EXPECT_FALSE(failureDetected);
-    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord, ProgramUserId,
-                                       ReadProgram, ReadRecord, ReadUserId}));
+    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"},
+                                       ProgramSmallModule,
+                                       ProgramRecord,
+                                       ProgramUserId,
+                                       ReadProgram,
+                                       ReadRecord,
+                                       ReadUserId}));
     EXPECT_EQ(module.memory[0], BufferOf(RangeAt(hexData, 0)));
     EXPECT_EQ(module.memory[0][5], 0x00);
     EXPECT_EQ(module.memory[1][EE_MODE], 0x81);
@@ -145,22 +150,25 @@ TEST_P(ProgramFailureTest, FirstFailedProgramCommandEndsTheWriteWithoutVerify)
 
 INSTANTIATE_TEST_SUITE_P(
     Program, ProgramFailureTest,
-    ::testing::Values(
-        ProgramFailure{"ProgramMemory", ProgramTest::FirstProgramPacket,
-                       {"Write Failed.", "Error during program sending packet with address:  0x1000",
-                        "Programming failed."},
-                       {"erase", "query"}},
-        ProgramFailure{"ClosingProgramComplete", ProgramTest::FirstProgramPacket + 2,
-                       {"Write Failed.", "Programming failed."},
-                       {"erase", "query", "program 1000 58", "program 103a 6"}},
-        ProgramFailure{"Eeprom", ProgramTest::FirstEepromPacket + 1,
-                       {"Write Failed.", "Error during program sending packet with address:  0xf0003a",
-                        "Programming failed."},
-                       Join({{"erase", "query"}, ProgramSmallModule, {"program f00000 58"}})},
-        ProgramFailure{"UserId", ProgramTest::UserIdPacket,
-                       {"Write Failed.", "Error during program sending packet with address:  0x200000",
-                        "Programming failed."},
-                       Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord})}),
+    ::testing::Values(ProgramFailure{"ProgramMemory",
+                                     ProgramTest::FirstProgramPacket,
+                                     {"Write Failed.", "Error during program sending packet with address:  0x1000",
+                                      "Programming failed."},
+                                     {"erase", "query"}},
+                      ProgramFailure{"ClosingProgramComplete",
+                                     ProgramTest::FirstProgramPacket + 2,
+                                     {"Write Failed.", "Programming failed."},
+                                     {"erase", "query", "program 1000 58", "program 103a 6"}},
+                      ProgramFailure{"Eeprom",
+                                     ProgramTest::FirstEepromPacket + 1,
+                                     {"Write Failed.", "Error during program sending packet with address:  0xf0003a",
+                                      "Programming failed."},
+                                     Join({{"erase", "query"}, ProgramSmallModule, {"program f00000 58"}})},
+                      ProgramFailure{"UserId",
+                                     ProgramTest::UserIdPacket,
+                                     {"Write Failed.", "Error during program sending packet with address:  0x200000",
+                                      "Programming failed."},
+                                     Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord})}),
     [](const ::testing::TestParamInfo<ProgramFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, FailedEraseSendsNoQueryAndProgrammingStillStarts)
@@ -184,8 +192,13 @@ TEST_F(ProgramTest, FailedQueryAfterTheEraseLeavesTheRestOfTheRunAlone)
     WriteDevice(false);
 
     EXPECT_EQ(Printed(), Lines{"Received incorrect command."});
-    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord, ProgramUserId,
-                                       ReadProgram, ReadRecord, ReadUserId}));
+    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"},
+                                       ProgramSmallModule,
+                                       ProgramRecord,
+                                       ProgramUserId,
+                                       ReadProgram,
+                                       ReadRecord,
+                                       ReadUserId}));
     EXPECT_FALSE(failureDetected);
 }
 
@@ -203,8 +216,13 @@ TEST_F(ProgramTest, QueryAfterTheEraseRefreshesOnlyTheReply)
     EXPECT_EQ(device->bytesPerPacket, 58u);
     EXPECT_EQ(device->programBytesPerWord, 2u);
     EXPECT_EQ(Printed(), Lines{});
-    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord, ProgramUserId,
-                                       ReadProgram, ReadRecord, ReadUserId}));
+    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"},
+                                       ProgramSmallModule,
+                                       ProgramRecord,
+                                       ProgramUserId,
+                                       ReadProgram,
+                                       ReadRecord,
+                                       ReadUserId}));
 }
 
 struct DriftCase {
@@ -253,8 +271,8 @@ TEST_F(ProgramTest, NothingIsReadAfterTheFirstDifference)
 
     WriteDevice(false);
 
-    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord, ProgramUserId,
-                                       ReadProgram}));
+    EXPECT_EQ(CommandsOfWrite(),
+              Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord, ProgramUserId, ReadProgram}));
     EXPECT_TRUE(failureDetected);
 }
 
@@ -282,9 +300,8 @@ TEST_F(ProgramTest, WindowsAreDeviceAddressesWhereverTheEepromRangeStarts)
         uint32_t address;
         bool reported;
     };
-    const Case cases[] = {{0xF000B0, false}, {0xF000B7, false}, {0xF000D0, false}, {0xF000D7, false},
-                          {0xF000AF, true},  {0xF000B8, true},  {0xF000CF, true},  {0xF000D8, true},
-                          {0xF00130, true},  {0xF00150, true}};
+    const Case cases[] = {{0xF000B0, false}, {0xF000B7, false}, {0xF000D0, false}, {0xF000D7, false}, {0xF000AF, true},
+                          {0xF000B8, true},  {0xF000CF, true},  {0xF000D8, true},  {0xF00130, true},  {0xF00150, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Hex(c.address));
         uint8_t& imageByte = RangeAt(hexData, 0).buffer[c.address - 0xF00080];
@@ -297,7 +314,8 @@ TEST_F(ProgramTest, WindowsAreDeviceAddressesWhereverTheEepromRangeStarts)
 
         imageByte = moduleByte;
         EXPECT_EQ(failureDetected, c.reported);
-        const Lines expected = {"Device:  " + Hex(moduleByte) + "Hex:  0", "Failed verify at address:  " + Hex(c.address)};
+        const Lines expected = {"Device:  " + Hex(moduleByte) + "Hex:  0",
+                                "Failed verify at address:  " + Hex(c.address)};
         EXPECT_EQ(Printed(), c.reported ? expected : Lines{});
     }
 }
@@ -414,7 +432,8 @@ TEST_F(ProgramTest, UnreadRecordIsNeitherProgrammedNorVerifiedAndTheRunCountsAsF
 
     EXPECT_EQ(Printed(), Lines{});
     EXPECT_TRUE(failureDetected);
-    EXPECT_EQ(CommandsOfWrite(), Join({{"erase", "query"}, ProgramSmallModule, ProgramUserId, ReadProgram, ReadUserId}));
+    EXPECT_EQ(CommandsOfWrite(),
+              Join({{"erase", "query"}, ProgramSmallModule, ProgramUserId, ReadProgram, ReadUserId}));
     EXPECT_EQ(module.memory[1], moduleRecord);
 }
 
@@ -455,11 +474,12 @@ TEST_P(NothingToProgramTest, SendsNothingAndTheRunCountsAsFailed)
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramTest, NothingToProgramTest,
-    ::testing::Values(
-        NothingToProgram{"UnreadRecordInAnEepromOnlyRun", {}, {sim::FaultKind::BadCount, 2, 0}, true},
-        NothingToProgram{"MapWithoutRanges", {}, {sim::FaultKind::WrongEcho, 0, 0}, false},
-        NothingToProgram{"OnlyRangeAnUnreadRecord", {{RangeEeprom, 0xF00000, 256}}, {sim::FaultKind::BadCount, 2, 0},
-                         false}),
+    ::testing::Values(NothingToProgram{"UnreadRecordInAnEepromOnlyRun", {}, {sim::FaultKind::BadCount, 2, 0}, true},
+                      NothingToProgram{"MapWithoutRanges", {}, {sim::FaultKind::WrongEcho, 0, 0}, false},
+                      NothingToProgram{"OnlyRangeAnUnreadRecord",
+                                       {{RangeEeprom, 0xF00000, 256}},
+                                       {sim::FaultKind::BadCount, 2, 0},
+                                       false}),
     [](const ::testing::TestParamInfo<NothingToProgram>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, LongEepromRangeTakesTheRecordInItsFirst256BytesAndKeepsTheRest)
@@ -549,6 +569,7 @@ TEST_P(WordMarkedPacketTest, OnlyFamilyTwoSkipsTheFourthByteOfEachWord)
     EXPECT_EQ(module.memory[0], c.programmed ? BufferOf(image) : Bytes(image.bufferSize, 0xFF));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Program, WordMarkedPacketTest,
     ::testing::Values(
@@ -566,6 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"erase", "query", "program 1000 4", "program 1004 4", "complete", "get 1000 4",
                           "get 1004 4"}}),
     [](const ::testing::TestParamInfo<WordMarkedPacket>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Family 2 keeps two bytes per program address; the second byte of an odd address is no cell.
 class FamilyTwoTest : public ProgramTest {

@@ -49,7 +49,10 @@ Bytes LocationsOf(const UserIdData& userId)
     return Bytes(userId.idNibbles, userId.idNibbles + 8);
 }
 
-Bytes Erased(size_t count) { return Bytes(count, 0xFF); }
+Bytes Erased(size_t count)
+{
+    return Bytes(count, 0xFF);
+}
 
 class QueryTest : public ModuleTest {
 protected:
@@ -182,6 +185,7 @@ TEST_P(RegionListTest, MapsTheRegionsItShouldAndReadsThem)
 const std::vector<sim::Region> TxRegions = {
     {RangeProgram, 0x1000, 0x40}, {RangeEeprom, 0xF00000, 16}, {RangeUserId, 0x200000, 8}};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Query, RegionListTest,
     ::testing::Values(
@@ -220,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{RangeEeprom, 0xF00000, 0}, {RangeUserId, 0x200000, 0}}, 0x00, true,
                    {{RangeEeprom, 0xF00000, 0xF00000, 0}, {RangeUserId, 0x200000, 0x200000, 0}}, {"query"}}),
     [](const ::testing::TestParamInfo<RegionCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(QueryTest, LengthsAboveTheLimitAreCutInTheReplyWhateverTheType)
 {
@@ -342,8 +347,8 @@ TEST_F(QueryTest, FailedExtendedQueryStillMapsAndEveryReadThenFails)
     AddFault(sim::FaultKind::WriteError, 1);
     Query(false);
 
-    EXPECT_EQ(Printed(), (Lines{"Write Failed.", "Error reading device.", "Error reading device.",
-                                "Error reading device."}));
+    EXPECT_EQ(Printed(),
+              (Lines{"Write Failed.", "Error reading device.", "Error reading device.", "Error reading device."}));
     EXPECT_EQ(deviceData->ranges.size(), 3u);
     EXPECT_EQ(BufferOf(RangeAt(hexData, 1)), Erased(256));
     EXPECT_FALSE(LocalEeprom.eeValid);

@@ -35,8 +35,9 @@ TEST_P(RunFrameTest, EveryRunThatOpenedTheLinkClosesIt)
     module.config.openFails = c.openFails;
     module.config.faults = c.faults;
     const std::string folder = testsupport::MakeTempFolder("runpath");
-    const std::string file = testsupport::WriteFile(
-        folder, "fw.hex", testsupport::HexRecord(0, 0x1000, {0x12, 0x34}) + "\n" + testsupport::HexRecord(1, 0, {}) + "\n");
+    const std::string file = testsupport::WriteFile(folder, "fw.hex",
+                                                    testsupport::HexRecord(0, 0x1000, {0x12, 0x34}) + "\n" +
+                                                        testsupport::HexRecord(1, 0, {}) + "\n");
     std::vector<std::string> args = c.args;
     for (std::string& arg : args)
         if (arg == "{file}")
@@ -48,6 +49,7 @@ TEST_P(RunFrameTest, EveryRunThatOpenedTheLinkClosesIt)
     EXPECT_NE(std::find(printed.begin(), printed.end(), c.shows), printed.end()) << c.shows;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Run, RunFrameTest,
     ::testing::Values(
@@ -75,5 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
         RunPath{"EraseFails", {"-f", "{file}", "-p"}, {{sim::FaultKind::WriteError, 1068, 0}}, true, false, true,
                 "Erase Failed."}),
     [](const ::testing::TestParamInfo<RunPath>& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
