@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and runs every test: once plainly, once under
+# Installs what is needed, checks the house style, builds and runs every test: once plainly, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
+bash scripts/check-format.sh
 jobs=$(nproc)
 
 bash scripts/build.sh build -DOLM_TESTS=ON
