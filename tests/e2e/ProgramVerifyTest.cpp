@@ -9,6 +9,7 @@
 
 #include "ModuleRuns.h"
 #include "FaultRuns.h"
+#include "CaseName.h"
 
 using namespace moduleruns;
 using faultruns::Runs;
@@ -295,8 +296,7 @@ TEST_P(FailureTest, FailureIsReportedAndTheModuleHoldsWhatReachedIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramVerify, FailureTest, ::testing::ValuesIn(Failures()),
-                         [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgramVerify, FailureTest, ::testing::ValuesIn(Failures()), testsupport::CaseName());
 
 struct WindowCase {
     uint32_t driftByte;

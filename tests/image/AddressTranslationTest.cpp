@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "DeviceData.h"
 
@@ -146,8 +147,7 @@ TEST_P(AddressTranslation, PlacesTheByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AddressTranslation, testing::ValuesIn(TranslationCases),
-                         [](const testing::TestParamInfo<TranslationCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AddressTranslation, testing::ValuesIn(TranslationCases), testsupport::CaseName());
 
 TEST(AddressTranslationBounds, BufferShorterThanItsRangeGivesNoPlace)
 {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "DeviceData.h"
 #include "HexLineReader.h"
@@ -250,8 +251,7 @@ TEST_P(HexImportFiles, ResultLinesAndBytes)
     EXPECT_TRUE(map.described.ranges.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexImportFiles, testing::ValuesIn(ImportCases),
-                         [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HexImportFiles, testing::ValuesIn(ImportCases), testsupport::CaseName());
 
 TEST(HexImport, FileThatDoesNotOpenGivesOneAndPrintsNothing)
 {

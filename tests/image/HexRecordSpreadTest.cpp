@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "DeviceData.h"
 #include "ImageTestSupport.h"
@@ -137,7 +138,6 @@ TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexRecordSpread, testing::ValuesIn(SpreadCases),
-                         [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HexRecordSpread, testing::ValuesIn(SpreadCases), testsupport::CaseName());
 
 }  // namespace

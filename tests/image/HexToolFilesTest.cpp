@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "DeviceData.h"
 #include "ImageTestSupport.h"
@@ -121,7 +122,6 @@ TEST_P(HexToolFiles, ImportHoldsWhatObjcopyReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexToolFiles, testing::ValuesIn(ToolCases),
-                         [](const testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HexToolFiles, testing::ValuesIn(ToolCases), testsupport::CaseName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "CaseName.h"
 #include "ModuleFixture.h"
 #include "ProgramRefusal.h"
 #include "ToolRun.h"
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { LoadFile(BrokenFirmwareFile()); }, ProgramRefusal::ImageHoldsRefusedFile},
         RefusalCase{"BrokenFileReadBackAgain", [](sim::SimModule&) {}, false, [] { LoadFile(BrokenFirmwareFile()); },
                     ProgramRefusal::None}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 // clang-format on
 
 }  // namespace

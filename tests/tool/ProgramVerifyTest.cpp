@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "CaseName.h"
 #include "ModuleFixture.h"
 
 namespace {
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"Write Failed.", "Error during program sending packet with address:  0x200000",
                                       "Programming failed."},
                                      Join({{"erase", "query"}, ProgramSmallModule, ProgramRecord})}),
-    [](const ::testing::TestParamInfo<ProgramFailure>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(ProgramTest, FailedEraseSendsNoQueryAndProgrammingStillStarts)
 {
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         DriftCase{"ProgramMemoryFirst",
                   {0xF000D8, 0x1001},
                   {"Device:  0x33Hex:  0x30", "Failed verify at address:  0x1001"}}),
-    [](const ::testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(ProgramTest, NothingIsReadAfterTheFirstDifference)
 {
@@ -414,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Join({{"Error, bad parameters provided to call of GetData().", "Error reading device."},
                               ClosingReport("0xf00000")}),
                         Join({ReadProgram, ReadUserId})}),
-    [](const ::testing::TestParamInfo<ReadBackFailure>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // Only a record that came from the module goes back to it.
 TEST_F(ProgramTest, UnreadRecordIsNeitherProgrammedNorVerifiedAndTheRunCountsAsFailed)
@@ -480,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {{RangeEeprom, 0xF00000, 256}},
                                        {sim::FaultKind::BadCount, 2, 0},
                                        false}),
-    [](const ::testing::TestParamInfo<NothingToProgram>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(ProgramTest, LongEepromRangeTakesTheRecordInItsFirst256BytesAndKeepsTheRest)
 {
@@ -586,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordMarkedPacket{"OneWordPackets", 3, 4, 8, true,
                          {"erase", "query", "program 1000 4", "program 1004 4", "complete", "get 1000 4",
                           "get 1004 4"}}),
-    [](const ::testing::TestParamInfo<WordMarkedPacket>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 // clang-format on
 
 // Family 2 keeps two bytes per program address; the second byte of an odd address is no cell.

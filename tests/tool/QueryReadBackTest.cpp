@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "CaseName.h"
 #include "ModuleFixture.h"
 #include "QueryFaults.h"
 
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         RegionCase{"ZeroLengthRegionsAreMappedAndNeedNoRequest",
                    {{RangeEeprom, 0xF00000, 0}, {RangeUserId, 0x200000, 0}}, 0x00, true,
                    {{RangeEeprom, 0xF00000, 0xF00000, 0}, {RangeUserId, 0x200000, 0x200000, 0}}, {"query"}}),
-    [](const ::testing::TestParamInfo<RegionCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 // clang-format on
 
 TEST_F(QueryTest, LengthsAboveTheLimitAreCutInTheReplyWhateverTheType)
@@ -321,9 +322,7 @@ TEST_P(QueryFailureTest, BuildsNoRangeAndReadsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Query, QueryFailureTest, ::testing::ValuesIn(testsupport::QueryFaults()),
-                         [](const ::testing::TestParamInfo<testsupport::QueryFault>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::CaseName());
 
 TEST_F(QueryTest, TimedOutQueryWithNoReplyMapsNothingFromTheZeroReply)
 {

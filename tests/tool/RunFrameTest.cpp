@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
 #include "ModuleFixture.h"
 #include "ToolRun.h"
 
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The query, its extended query, 1060 reads of program memory, 5 of the record, 1 of the user ID.
         RunPath{"EraseFails", {"-f", "{file}", "-p"}, {{sim::FaultKind::WriteError, 1068, 0}}, true, false, true,
                 "Erase Failed."}),
-    [](const ::testing::TestParamInfo<RunPath>& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 // clang-format on
 
 }  // namespace
