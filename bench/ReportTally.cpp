@@ -62,7 +62,7 @@ Tally Least(const sim::SimModule& programmed)
         least.readRequest += 2 * ((bytes.size() + packet - 1) / packet);
         const size_t word = type == sim::RegionProgram ? ProgramWordBytes : 1;
         const size_t step = packet / word * word;
-        const bool erased = type != TypeEeprom;
+        const bool erased = type != sim::RegionEeprom;
         size_t runs = 0;
         bool inRun = false;
         for (size_t at = 0; at < bytes.size(); at += step) {
