@@ -1,5 +1,27 @@
 #include "Device.h"
 
+namespace {
+
+bool HoldsRangeOfType(const DeviceData* map, RangeType type)
+{
+    for (const DeviceData::MemoryRange& range : map->ranges) {
+        if (range.type == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Bytes per address is 1 or 2 on every known family: a shift in place of the
+// division keeps the per-byte translation cheap.
+inline uint32_t Quotient(uint32_t value, uint32_t divisor)
+{
+    const bool powerOfTwo = (divisor & (divisor - 1)) == 0;
+    return powerOfTwo ? value >> __builtin_ctz(divisor) : value / divisor;
+}
+
+}  // namespace
+
 Device::Device(DeviceData* map) : memoryMap(map)
 {
     setUnknown();
@@ -18,41 +40,23 @@ void Device::setUnknown()
     userIdBytesPerAddress = 1;
 }
 
-static bool holdsRangeOfType(const DeviceData* map, RangeType type)
-{
-    for (const DeviceData::MemoryRange& range : map->ranges) {
-        if (range.type == type) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool Device::hasEeprom()
 {
-    return holdsRangeOfType(memoryMap, RangeEeprom);
+    return HoldsRangeOfType(memoryMap, RangeEeprom);
 }
 
 bool Device::hasConfig()
 {
-    return holdsRangeOfType(memoryMap, RangeConfig);
-}
-
-// Bytes per address is 1 or 2 on every known family: a shift in place of the
-// division keeps the per-byte translation cheap.
-static inline uint32_t quotient(uint32_t value, uint32_t divisor)
-{
-    const bool powerOfTwo = (divisor & (divisor - 1)) == 0;
-    return powerOfTwo ? value >> __builtin_ctz(divisor) : value / divisor;
+    return HoldsRangeOfType(memoryMap, RangeConfig);
 }
 
 uint32_t Device::GetDeviceAddressFromHexAddress(uint32_t hexAddress, DeviceData* pData, unsigned char& type,
                                                 bool& inRange, bool& lastByteOfRange, uint32_t& bytesPerAddress,
                                                 uint32_t& rangeEnd, unsigned char*& target)
 {
-    const uint32_t programAddress = quotient(hexAddress, programBytesPerAddress);
-    const uint32_t eepromAddress = quotient(hexAddress, eepromBytesPerAddress);
-    const uint32_t userIdAddress = quotient(hexAddress, userIdBytesPerAddress);
+    const uint32_t programAddress = Quotient(hexAddress, programBytesPerAddress);
+    const uint32_t eepromAddress = Quotient(hexAddress, eepromBytesPerAddress);
+    const uint32_t userIdAddress = Quotient(hexAddress, userIdBytesPerAddress);
 
     for (DeviceData::MemoryRange& range : pData->ranges) {
         uint32_t address;

@@ -13,6 +13,9 @@ struct DeviceFamilyTraits {
     uint32_t configBytesPerWord;
     uint32_t configBytesPerAddress;
     // The fourth byte of each program word: an erased word may hold anything there.
+    // No tool code reads it: the link, which may not call this subsystem, and the
+    // simulated module keep copies of their own, and a test checks both against
+    // this table, the reference.
     bool fourthByteOfWordIsNoCell;
     // The second byte of each odd program address: the verify passes over it,
     // and a mismatch shows the 16-bit word of the byte and the next.

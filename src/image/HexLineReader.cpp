@@ -47,8 +47,8 @@ bool HexLineReader::Open(const std::string& fileName)
     return true;
 }
 
-// False at the end of the file; a read that fails ends the file there too.
-bool HexLineReader::Refill()
+// The characters that arrived: 0 at the end of the file, -1 when the read failed.
+ssize_t HexLineReader::Refill()
 {
     ssize_t got;
     do {
@@ -56,7 +56,7 @@ bool HexLineReader::Refill()
     } while (got < 0 && errno == EINTR);
     next = 0;
     filled = got > 0 ? static_cast<size_t>(got) : 0;
-    return filled > 0;
+    return got;
 }
 
 void HexLineReader::Keep(const char* text, size_t count)
@@ -71,14 +71,17 @@ void HexLineReader::Keep(const char* text, size_t count)
     }
 }
 
-bool HexLineReader::ReadLine()
+HexLineReader::LineEnd HexLineReader::ReadLine()
 {
     heldSize = 0;
     overflowed = false;
     startCodeBeyond = false;
     for (;;) {
-        if (next == filled && !Refill()) {
-            return true;
+        if (next == filled) {
+            const ssize_t got = Refill();
+            if (got <= 0) {
+                return got == 0 ? LineEnd::FileEnd : LineEnd::ReadFailed;
+            }
         }
         const char* start = chunk.data() + next;
         const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', filled - next));
@@ -91,7 +94,7 @@ bool HexLineReader::ReadLine()
             if (!overflowed && heldSize > 0 && held[heldSize - 1] == '\r') {
                 --heldSize;
             }
-            return false;
+            return LineEnd::LineFeed;
         }
     }
 }

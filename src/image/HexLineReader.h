@@ -1,6 +1,8 @@
 #ifndef OLMTOOL_IMAGE_HEXLINEREADER_H
 #define OLMTOOL_IMAGE_HEXLINEREADER_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,6 +13,13 @@
 // memory stays the same however long a line is.
 class HexLineReader {
 public:
+    // How the last read ended.
+    enum class LineEnd {
+        LineFeed,    // a line feed; more may follow
+        FileEnd,     // the end of the file, which also ends the line
+        ReadFailed,  // a read of the file failed: what came before may be any part of the file
+    };
+
     // A record of 0xFF data bytes: start code, byte count, address, type, data, checksum.
     static constexpr size_t HeldCharacters = 2 * 0xFF + 11;
     static constexpr size_t ChunkSize = 64 * 1024;
@@ -20,14 +29,18 @@ public:
     HexLineReader(const HexLineReader&) = delete;
     HexLineReader& operator=(const HexLineReader&) = delete;
 
-    // False, without waiting, for a name that is no regular file (a FIFO, a
-    // device, a folder) or that does not open.
+    // False for a name that is no regular file (a FIFO, a device, a folder),
+    // which is not opened at all, and for a file that does not open. Never waits:
+    // should the name change hands between the check and the open, the open
+    // does not block and the file is checked again.
     bool Open(const std::string& fileName);
 
     // Reads up to the next line feed, which ends the line and is dropped together
-    // with a carriage return just before it; a read that meets the end of the file
-    // ends the line there. Gives true when this read met the end of the file.
-    bool ReadLine();
+    // with a carriage return just before it; the end of the file ends the line
+    // there. A read interrupted by a signal is repeated; any other failed read
+    // gives ReadFailed, never FileEnd, so a file cut short by a read error is
+    // not taken for a whole one.
+    LineEnd ReadLine();
 
     // The held characters of the last line read, valid until the next read.
     std::string_view Line() const { return std::string_view(held, heldSize); }
@@ -41,10 +54,10 @@ private:
     size_t filled = 0;  // characters in the chunk
     char held[HeldCharacters];
     size_t heldSize = 0;
-    bool overflowed = false;  // the line is longer than what is held
-    bool startCodeBeyond = false;
+    bool overflowed = false;       // the line is longer than what is held
+    bool startCodeBeyond = false;  // kept over every chunk the line spans
 
-    bool Refill();
+    ssize_t Refill();
     void Keep(const char* text, size_t count);
 };
 

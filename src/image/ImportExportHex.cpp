@@ -13,7 +13,7 @@ namespace {
 const signed char NotAHexDigit = -1;
 
 // Digit value of every character, NotAHexDigit for the others.
-constexpr std::array<signed char, 256> makeDigitTable()
+constexpr std::array<signed char, 256> MakeDigitTable()
 {
     std::array<signed char, 256> table{};
     for (int c = 0; c < 256; ++c) {
@@ -29,11 +29,11 @@ constexpr std::array<signed char, 256> makeDigitTable()
     return table;
 }
 
-constexpr std::array<signed char, 256> DigitValue = makeDigitTable();
+constexpr std::array<signed char, 256> DigitValue = MakeDigitTable();
 
 // The number that up to `width` characters from `position` spell in hexadecimal;
 // reading stops at the line's end or the first character that is no digit.
-uint32_t readField(std::string_view line, size_t position, size_t width)
+uint32_t ReadField(std::string_view line, size_t position, size_t width)
 {
     uint32_t value = 0;
     const size_t stop = position + width < line.size() ? position + width : line.size();
@@ -47,13 +47,13 @@ uint32_t readField(std::string_view line, size_t position, size_t width)
     return value;
 }
 
-uint8_t readByte(std::string_view line, size_t position)
+uint8_t ReadByte(std::string_view line, size_t position)
 {
-    return static_cast<uint8_t>(readField(line, position, 2));
+    return static_cast<uint8_t>(ReadField(line, position, 2));
 }
 
-// readByte for a field whose two characters both lie within the line: the per-byte path.
-inline uint8_t readWholeByte(const char* field)
+// ReadByte for a field whose two characters both lie within the line: the per-byte path.
+inline uint8_t ReadWholeByte(const char* field)
 {
     const signed char high = DigitValue[static_cast<unsigned char>(field[0])];
     if (high == NotAHexDigit) {
@@ -148,16 +148,21 @@ ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, 
 
     // Decoded data bytes of the current record; a byte count field holds at most 0xFF.
     uint8_t bytes[0xFF];
-    bool fileEndMet = false;
-    while (!fileEndMet) {
-        fileEndMet = file.ReadLine();
+    // A file counts only when read to its end record: one that stops before it was
+    // cut short (a copy broken off, a file still being written, a failed read).
+    HexLineReader::LineEnd lineEnd = HexLineReader::LineEnd::LineFeed;
+    while (lineEnd == HexLineReader::LineEnd::LineFeed) {
+        lineEnd = file.ReadLine();
+        if (lineEnd == HexLineReader::LineEnd::ReadFailed) {
+            return ImportHexFileError;
+        }
         const std::string_view line = file.Line();
         if (line.size() < ShortestRecord || line[0] != ':') {
             return ImportHexFileError;
         }
-        const size_t count = readField(line, 1, 2);
-        const uint32_t recordAddress = readField(line, 3, 4);
-        const unsigned recordType = readField(line, 7, 2);
+        const size_t count = ReadField(line, 1, 2);
+        const uint32_t recordAddress = ReadField(line, 3, 4);
+        const unsigned recordType = ReadField(line, 7, 2);
         const uint32_t byteAddress = recordAddress + segmentBase;
 
         // The checksum is tested first, for every record type.
@@ -165,13 +170,13 @@ ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, 
         if (line.size() < checksumPosition) {
             return ImportHexFileError;
         }
-        uint8_t sum = static_cast<uint8_t>(count + readByte(line, 3) + readByte(line, 5) + recordType);
+        uint8_t sum = static_cast<uint8_t>(count + ReadByte(line, 3) + ReadByte(line, 5) + recordType);
         const char* dataField = line.data() + DataStart;
         for (size_t i = 0; i < count; ++i, dataField += 2) {
-            bytes[i] = readWholeByte(dataField);
+            bytes[i] = ReadWholeByte(dataField);
             sum = static_cast<uint8_t>(sum + bytes[i]);
         }
-        if (static_cast<uint8_t>(-sum) != readByte(line, checksumPosition)) {
+        if (static_cast<uint8_t>(-sum) != ReadByte(line, checksumPosition)) {
             return ImportHexFileError;
         }
         const size_t recordEnd = checksumPosition + 2;
@@ -193,7 +198,7 @@ ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, 
                 return ImportHexFileError;
             }
             // With a byte count other than 2 the base is still read from the first four digits.
-            const uint32_t value = readField(line, DataStart, 4);
+            const uint32_t value = ReadField(line, DataStart, 4);
             segmentBase = recordType == RecordExtendedSegment ? value * 16 : value * 65536;
             const uint32_t newAddress = recordAddress + segmentBase;
             std::cout << "Detected segment change in hex file.  New Line Address is:  " << std::hex << std::showbase
@@ -236,6 +241,9 @@ ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, 
                 configDataSeen = true;
             }
         }
+    }
+    if (!endRecordSeen) {
+        return ImportHexFileError;
     }
     if (!dataStored) {
         return ImportNoAddressInRange;

@@ -7,22 +7,33 @@
 #include "DeviceData.h"
 
 enum ImportResult : int {
-    ImportSuccess = 0,
-    ImportCouldNotOpenFile = 1,
-    ImportNoAddressInRange = 2,
+    ImportSuccess = 0,           // read to its end record, and at least one byte stored
+    ImportCouldNotOpenFile = 1,  // no regular file of that name opened
+    ImportNoAddressInRange = 2,  // read to its end record, and no byte fell into a range
+    // A line that is no record or has a bad checksum, a record cut short, a start code
+    // after a record's checksum, a file that ends before its end record, a failed read.
     ImportHexFileError = 3,
-    ImportMemoryAllocationFailed = 4
+    ImportMemoryAllocationFailed = 4  // a data byte fell into a range without a buffer
 };
 
-// Reads an Intel HEX file over a memory map.
+// Lays the data records of an Intel HEX file over a memory map.
 class HexImporter {
 public:
-    bool endRecordSeen = false;
+    bool endRecordSeen = false;  // the last import ended at an end-of-file record
+    // The last import stored into a configuration range; none is ever mapped, and the tool does not read it.
     bool configDataSeen = false;
 
     HexImporter();
     ~HexImporter();
 
+    // Reads the file of exactly that name line by line, checks every record's
+    // checksum, acts on types 00, 01, 02 and 04 and ignores the others. Each data
+    // byte goes where device->GetDeviceAddressFromHexAddress places it in `data`;
+    // bytes outside every range are dropped. Nothing after the end record is read.
+    // Prints each segment change, "Segment change error in hex file." for a 02 or
+    // 04 record cut short, and "Hex File Imported successfully." on ImportSuccess;
+    // the other results print nothing here. Nothing is undone: bytes stored before
+    // a failure stay in the buffers.
     ImportResult ImportHexFile(std::string fileName, DeviceData* data, Device* device);
 };
 

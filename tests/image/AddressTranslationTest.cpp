@@ -31,7 +31,7 @@ struct TranslationCase {
 };
 
 // Sizes as the query builds them: span times the bytes per address of the type.
-uint32_t perAddressOf(const TranslationCase& c, RangeType type)
+uint32_t PerAddressOf(const TranslationCase& c, RangeType type)
 {
     switch (type) {
     case RangeProgram: return c.programBytesPerAddress;
@@ -93,14 +93,14 @@ TEST_P(AddressTranslation, PlacesTheByte)
     for (const RangeLayout& layout : c.ranges) {
         if (layout.withBuffer) {
             map.ranges.emplace_back(layout.type, layout.start, layout.end,
-                                    (layout.end - layout.start) * perAddressOf(c, layout.type));
+                                    (layout.end - layout.start) * PerAddressOf(c, layout.type));
         } else {
             map.ranges.emplace_back();
             DeviceData::MemoryRange& range = map.ranges.back();
             range.type = layout.type;
             range.start = layout.start;
             range.end = layout.end;
-            range.bufferSize = (layout.end - layout.start) * perAddressOf(c, layout.type);
+            range.bufferSize = (layout.end - layout.start) * PerAddressOf(c, layout.type);
         }
         built.push_back(&map.ranges.back());
     }
@@ -137,7 +137,7 @@ TEST_P(AddressTranslation, PlacesTheByte)
     EXPECT_TRUE(inRange);
     EXPECT_EQ(result, c.deviceAddress);
     EXPECT_EQ(type, range.type);
-    EXPECT_EQ(bytesPerAddress, perAddressOf(c, range.type));
+    EXPECT_EQ(bytesPerAddress, PerAddressOf(c, range.type));
     EXPECT_EQ(rangeEnd, range.end);
     EXPECT_EQ(lastByteOfRange, c.lastByteOfRange);
     if (range.buffer) {

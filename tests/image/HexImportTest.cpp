@@ -38,7 +38,7 @@ public:
         noBuffer.bufferSize = 8;
     }
 
-    int byteAt(uint32_t address) const
+    int ByteAt(uint32_t address) const
     {
         for (const DeviceData::MemoryRange& range : image.ranges) {
             if (range.buffer && range.start <= address && address < range.end) {
@@ -50,14 +50,14 @@ public:
     }
 };
 
-std::string lowerCase(std::string text)
+std::string LowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
 // The same record with a checksum one off.
-std::string wrongChecksum(std::string line)
+std::string WrongChecksum(std::string line)
 {
     line.back() = line.back() == '0' ? '1' : '0';
     return line;
@@ -65,11 +65,11 @@ std::string wrongChecksum(std::string line)
 
 const std::string EndRecord = ":00000001FF";
 // 11 22 33 44 at 0x10..0x13
-const std::string Data10 = hexLine("0400100011223344");
+const std::string Data10 = HexLine("0400100011223344");
 const std::string Imported = "Hex File Imported successfully.\n";
 const std::string SegmentError = "Segment change error in hex file.\n";
 
-std::string segmentLine(const std::string& address)
+std::string SegmentLine(const std::string& address)
 {
     return "Detected segment change in hex file.  New Line Address is:  " + address + "\n";
 }
@@ -86,13 +86,13 @@ struct ImportCase {
 const std::vector<std::pair<uint32_t, int>> Data10Stored{{0x10, 0x11}, {0x13, 0x44}};
 const std::vector<std::pair<uint32_t, int>> NothingAt10{{0x10, 0xFF}, {0x11, 0xFF}};
 // 55 66 77 88 at 0x20..0x23 and 99 AA BB CC at 0x30..0x33
-const std::string Data20 = hexLine("0400200055667788");
-const std::string Data30 = hexLine("0400300099AABBCC");
+const std::string Data20 = HexLine("0400200055667788");
+const std::string Data30 = HexLine("0400300099AABBCC");
 const std::vector<std::pair<uint32_t, int>> OnlyData10Stored{{0x10, 0x11}, {0x13, 0x44}, {0x20, 0xFF},
                                                              {0x23, 0xFF}, {0x30, 0xFF}, {0x33, 0xFF}};
 
 // The longest record: 0xFF bytes from address 0, byte k holding k; 521 characters.
-std::string fullRecord()
+std::string FullRecord()
 {
     std::string body = "FF000000";
     for (unsigned k = 0; k < 0xFF; ++k) {
@@ -100,12 +100,12 @@ std::string fullRecord()
         std::snprintf(digits, sizeof digits, "%02X", k);
         body += digits;
     }
-    return hexLine(body);
+    return HexLine(body);
 }
 const std::vector<std::pair<uint32_t, int>> FullRecordStored{{0x00, 0x00}, {0x80, 0x80}, {0xFE, 0xFE}, {0xFF, 0xFF}};
 const std::vector<std::pair<uint32_t, int>> FullRecordNotStored{{0x00, 0xFF}, {0x80, 0xFF}, {0xFE, 0xFF}};
 // Longer than several reads of the file.
-const std::string longTail(200000, 'x');
+const std::string LongTail(200000, 'x');
 
 // clang-format off
 const ImportCase ImportCases[] = {
@@ -115,26 +115,34 @@ const ImportCase ImportCases[] = {
      {{0x0F, 0xFF}, {0x10, 0x11}, {0x11, 0x22}, {0x12, 0x33}, {0x13, 0x44}, {0x14, 0xFF}}},
     {"BlankLineBeforeEndRecordKeepsEarlierBytes", Data10 + "\n\n" + EndRecord + "\n", ImportHexFileError, "", false,
      Data10Stored},
-    {"LinesAfterEndRecordAreNotRead", Data10 + "\n" + EndRecord + "\nnot a record\n" + hexLine("0100100099") + "\n",
+    {"LinesAfterEndRecordAreNotRead", Data10 + "\n" + EndRecord + "\nnot a record\n" + HexLine("0100100099") + "\n",
      ImportSuccess, Imported, true, Data10Stored},
     {"MissingEndRecordWithFinalLineFeed", Data10 + "\n", ImportHexFileError, "", false, Data10Stored},
-    {"MissingEndRecordWithoutFinalLineFeed", Data10, ImportSuccess, Imported, false, Data10Stored},
-    {"MissingEndRecordWithoutFinalLineFeedOutsideRanges", hexLine("0150000011"), ImportNoAddressInRange, "", false,
-     {}},
-    {"LowerCaseDigits", lowerCase(hexLine("0400A000DEADBEEF")) + "\n" + lowerCase(EndRecord) + "\n", ImportSuccess,
+    // A file that stops before its end record was cut short, wherever it stops.
+    {"MissingEndRecordWithoutFinalLineFeed", Data10, ImportHexFileError, "", false, Data10Stored},
+    {"MissingEndRecordAfterCarriageReturn", Data10 + "\r\n" + Data20 + "\r", ImportHexFileError, "", false,
+     {{0x10, 0x11}, {0x23, 0x88}}},
+    {"MissingEndRecordWithoutFinalLineFeedOutsideRanges", HexLine("0150000011"), ImportHexFileError, "", false, {}},
+    {"MissingEndRecordAfterSegmentRecord", Data10 + "\n" + HexLine("020000040000"), ImportHexFileError,
+     SegmentLine("0"), false, Data10Stored},
+    {"EndRecordWithoutFinalLineFeed", Data10 + "\n" + EndRecord, ImportSuccess, Imported, true, Data10Stored},
+    {"EndRecordWithoutFinalLineFeedAfterCarriageReturn", Data10 + "\r\n" + EndRecord + "\r", ImportSuccess,
+     Imported, true, Data10Stored},
+    {"LowerCaseDigits", LowerCase(HexLine("0400A000DEADBEEF")) + "\n" + LowerCase(EndRecord) + "\n", ImportSuccess,
      Imported, true, {{0xA0, 0xDE}, {0xA3, 0xEF}}},
     {"CarriageReturnLineFeed",
-     hexLine("020000040000") + "\r\n" + Data10 + "\r\n" + EndRecord + "\r\n", ImportSuccess,
-     segmentLine("0") + Imported, true, Data10Stored},
+     HexLine("020000040000") + "\r\n" + Data10 + "\r\n" + EndRecord + "\r\n", ImportSuccess,
+     SegmentLine("0") + Imported, true, Data10Stored},
     {"CharactersAfterChecksumIgnored", Data10 + " trailing\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      Data10Stored},
     {"OtherCharactersAfterChecksumIgnored", Data10 + "\t;#xFF\r\r\n" + EndRecord + "garbage\n", ImportSuccess,
      Imported, true, Data10Stored},
     {"CarriageReturnCarriageReturnLineFeed",
-     hexLine("020000040000") + "\r\r\n" + Data10 + "\r\r\n" + EndRecord + "\r\r\n", ImportSuccess,
-     segmentLine("0") + Imported, true, Data10Stored},
-    // Without a line feed the carriage return is the checksum's second character: one that passes.
-    {"CarriageReturnAtFileEndStaysInLine", ":02001000AA3F5\r", ImportSuccess, Imported, false,
+     HexLine("020000040000") + "\r\r\n" + Data10 + "\r\r\n" + EndRecord + "\r\r\n", ImportSuccess,
+     SegmentLine("0") + Imported, true, Data10Stored},
+    // Without a line feed the carriage return is the checksum's second character: one that passes,
+    // so the record is stored before the missing end record refuses the file.
+    {"CarriageReturnAtFileEndStaysInLine", ":02001000AA3F5\r", ImportHexFileError, "", false,
      {{0x10, 0xAA}, {0x11, 0x3F}}},
     // Lone carriage returns end no line: the first record's line holds all the others.
     {"LoneCarriageReturnsStoreNothing", Data10 + "\r" + Data20 + "\r" + EndRecord + "\r", ImportHexFileError, "",
@@ -145,30 +153,30 @@ const ImportCase ImportCases[] = {
     {"StartCodeRightAfterChecksum", Data10 + ":\n" + EndRecord + "\n", ImportHexFileError, "", false, NothingAt10},
     {"StartCodeAfterEndRecordChecksum", Data10 + "\n" + EndRecord + " :\n", ImportHexFileError, "", false,
      Data10Stored},
-    {"StartCodeAfterLinearRecordChecksum", hexLine("020000040000") + "x:00\n" + Data10 + "\n" + EndRecord + "\n",
+    {"StartCodeAfterLinearRecordChecksum", HexLine("020000040000") + "x:00\n" + Data10 + "\n" + EndRecord + "\n",
      ImportHexFileError, "", false, NothingAt10},
     // The checksum field's second character is no part of what follows the checksum.
     {"StartCodeWithinOneCharacterChecksum", ":02001000AA3F5:\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      {{0x10, 0xAA}, {0x11, 0x3F}}},
-    {"LongestRecordWithCrLf", fullRecord() + "\r\n" + EndRecord + "\r\n", ImportSuccess, Imported, true,
+    {"LongestRecordWithCrLf", FullRecord() + "\r\n" + EndRecord + "\r\n", ImportSuccess, Imported, true,
      FullRecordStored},
-    {"StartCodeAfterLongestRecord", fullRecord() + ":\n" + EndRecord + "\n", ImportHexFileError, "", false,
+    {"StartCodeAfterLongestRecord", FullRecord() + ":\n" + EndRecord + "\n", ImportHexFileError, "", false,
      FullRecordNotStored},
-    {"LongLineWithoutStartCodeLoads", Data10 + longTail + "\r\n" + EndRecord + "\n", ImportSuccess, Imported, true,
+    {"LongLineWithoutStartCodeLoads", Data10 + LongTail + "\r\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      Data10Stored},
-    {"StartCodeFarAfterChecksum", Data10 + longTail + ":\n" + EndRecord + "\n", ImportHexFileError, "", false,
+    {"StartCodeFarAfterChecksum", Data10 + LongTail + ":\n" + EndRecord + "\n", ImportHexFileError, "", false,
      NothingAt10},
     {"FieldsStopAtFirstNonDigit", ":010030001GCE\n:01003100G1CE\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      {{0x30, 0x01}, {0x31, 0x00}}},
-    {"BadChecksumData", wrongChecksum(Data10) + "\n" + EndRecord + "\n", ImportHexFileError, "", false, NothingAt10},
+    {"BadChecksumData", WrongChecksum(Data10) + "\n" + EndRecord + "\n", ImportHexFileError, "", false, NothingAt10},
     {"BadChecksumEndRecord", Data10 + "\n:00000001FE\n", ImportHexFileError, "", false, Data10Stored},
-    {"BadChecksumType03", wrongChecksum(hexLine("0400000300001000")) + "\n" + EndRecord + "\n", ImportHexFileError,
+    {"BadChecksumType03", WrongChecksum(HexLine("0400000300001000")) + "\n" + EndRecord + "\n", ImportHexFileError,
      "", false, {}},
-    {"BadChecksumType05", wrongChecksum(hexLine("0400000500001000")) + "\n" + EndRecord + "\n", ImportHexFileError,
+    {"BadChecksumType05", WrongChecksum(HexLine("0400000500001000")) + "\n" + EndRecord + "\n", ImportHexFileError,
      "", false, {}},
-    {"BadChecksumSegmentRecord", wrongChecksum(hexLine("020000020100")) + "\n", ImportHexFileError, "", false, {}},
+    {"BadChecksumSegmentRecord", WrongChecksum(HexLine("020000020100")) + "\n", ImportHexFileError, "", false, {}},
     {"OtherTypesWithGoodChecksumIgnored",
-     hexLine("0400000300001000") + "\n" + hexLine("0400000500001000") + "\n" + hexLine("01001006AA") + "\n" +
+     HexLine("0400000300001000") + "\n" + HexLine("0400000500001000") + "\n" + HexLine("01001006AA") + "\n" +
          Data10 + "\n" + EndRecord + "\n",
      ImportSuccess, Imported, true, {{0x00, 0xFF}, {0x02, 0xFF}, {0x10, 0x11}, {0x13, 0x44}}},
     {"LineOfTenCharacters", ":00000001F\n" + EndRecord + "\n", ImportHexFileError, "", false, {}},
@@ -188,39 +196,39 @@ const ImportCase ImportCases[] = {
     {"ShortSegmentRecord", ":02000002F5007\n", ImportHexFileError, SegmentError, false, {}},
     {"ShortSegmentRecordWithBadChecksum", ":02000002F5008\n", ImportHexFileError, "", false, {}},
     {"ShortLinearRecord", ":02000004FA00\n", ImportHexFileError, SegmentError, false, {}},
-    {"SegmentWithByteCountZeroUsesChecksumField", ":00000002FE\n" + hexLine("0200000055AA") + "\n" + EndRecord + "\n",
-     ImportSuccess, segmentLine("0xfe0") + Imported, true, {{0xFE0, 0x55}, {0xFE1, 0xAA}}},
-    {"LinearWithByteCountZeroUsesChecksumField", ":00000004FC\n" + hexLine("0100000055") + "\n" + EndRecord + "\n",
-     ImportNoAddressInRange, segmentLine("0xfc0000"), true, {{0x00, 0xFF}}},
+    {"SegmentWithByteCountZeroUsesChecksumField", ":00000002FE\n" + HexLine("0200000055AA") + "\n" + EndRecord + "\n",
+     ImportSuccess, SegmentLine("0xfe0") + Imported, true, {{0xFE0, 0x55}, {0xFE1, 0xAA}}},
+    {"LinearWithByteCountZeroUsesChecksumField", ":00000004FC\n" + HexLine("0100000055") + "\n" + EndRecord + "\n",
+     ImportNoAddressInRange, SegmentLine("0xfc0000"), true, {{0x00, 0xFF}}},
     {"SegmentReplacesLinearBase",
-     hexLine("020000040002") + "\n" + hexLine("020010020100") + "\n" + hexLine("020010007788") + "\n" + EndRecord +
+     HexLine("020000040002") + "\n" + HexLine("020010020100") + "\n" + HexLine("020010007788") + "\n" + EndRecord +
          "\n",
-     ImportSuccess, segmentLine("0x20000") + segmentLine("0x1010") + Imported, true,
+     ImportSuccess, SegmentLine("0x20000") + SegmentLine("0x1010") + Imported, true,
      {{0x1010, 0x77}, {0x1011, 0x88}, {0x10, 0xFF}}},
     {"LinearReplacesSegmentBase",
-     hexLine("02000002F000") + "\n" + hexLine("020000040000") + "\n" + Data10 + "\n" + EndRecord + "\n",
-     ImportSuccess, segmentLine("0xf0000") + segmentLine("0") + Imported, true, Data10Stored},
+     HexLine("02000002F000") + "\n" + HexLine("020000040000") + "\n" + Data10 + "\n" + EndRecord + "\n",
+     ImportSuccess, SegmentLine("0xf0000") + SegmentLine("0") + Imported, true, Data10Stored},
     {"UnchangedBasePrintedAgain",
-     hexLine("020000040000") + "\n" + hexLine("020000040000") + "\n" + Data10 + "\n" + EndRecord + "\n",
-     ImportSuccess, segmentLine("0") + segmentLine("0") + Imported, true, Data10Stored},
-    {"HighestAddressPrintsUnsigned", hexLine("02FFFF04FFFF") + "\n" + EndRecord + "\n", ImportNoAddressInRange,
-     segmentLine("0xffffffff"), true, {}},
+     HexLine("020000040000") + "\n" + HexLine("020000040000") + "\n" + Data10 + "\n" + EndRecord + "\n",
+     ImportSuccess, SegmentLine("0") + SegmentLine("0") + Imported, true, Data10Stored},
+    {"HighestAddressPrintsUnsigned", HexLine("02FFFF04FFFF") + "\n" + EndRecord + "\n", ImportNoAddressInRange,
+     SegmentLine("0xffffffff"), true, {}},
     {"NoSixteenBitWrap",
-     hexLine("020000040002") + "\n" + hexLine("10FFF800000102030405060708090A0B0C0D0E0F") + "\n" + EndRecord + "\n",
-     ImportSuccess, segmentLine("0x20000") + Imported, true,
+     HexLine("020000040002") + "\n" + HexLine("10FFF800000102030405060708090A0B0C0D0E0F") + "\n" + EndRecord + "\n",
+     ImportSuccess, SegmentLine("0x20000") + Imported, true,
      {{0x2FFF8, 0x00}, {0x2FFFF, 0x07}, {0x30000, 0x08}, {0x30007, 0x0F}, {0x30008, 0xFF}}},
-    {"DataIntoEepromRange", hexLine("020000040" "0F0") + "\n" + hexLine("02000400A55A") + "\n" + EndRecord + "\n",
-     ImportSuccess, segmentLine("0xf00000") + Imported, true, {{0xF00004, 0xA5}, {0xF00005, 0x5A}}},
-    {"RecordPartlyInsideRange", hexLine("0800FC001122334455667788") + "\n" + EndRecord + "\n", ImportSuccess,
+    {"DataIntoEepromRange", HexLine("020000040" "0F0") + "\n" + HexLine("02000400A55A") + "\n" + EndRecord + "\n",
+     ImportSuccess, SegmentLine("0xf00000") + Imported, true, {{0xF00004, 0xA5}, {0xF00005, 0x5A}}},
+    {"RecordPartlyInsideRange", HexLine("0800FC001122334455667788") + "\n" + EndRecord + "\n", ImportSuccess,
      Imported, true, {{0xFB, 0xFF}, {0xFC, 0x11}, {0xFF, 0x44}}},
-    {"LaterRecordWins", hexLine("0100200011") + "\n" + hexLine("0100200022") + "\n" + EndRecord + "\n",
+    {"LaterRecordWins", HexLine("0100200011") + "\n" + HexLine("0100200022") + "\n" + EndRecord + "\n",
      ImportSuccess, Imported, true, {{0x20, 0x22}}},
-    {"DataWithByteCountZero", hexLine("00001000") + "\n" + EndRecord + "\n", ImportNoAddressInRange, "", true,
+    {"DataWithByteCountZero", HexLine("00001000") + "\n" + EndRecord + "\n", ImportNoAddressInRange, "", true,
      NothingAt10},
     {"ByteIntoRangeWithoutBuffer",
-     Data10 + "\n" + hexLine("020000040030") + "\n" + hexLine("0100000099") + "\n" + EndRecord + "\n",
-     ImportMemoryAllocationFailed, segmentLine("0x300000"), false, Data10Stored},
-    {"BytesOutsideEveryRangeDropped", hexLine("020800001122") + "\n" + EndRecord + "\n", ImportNoAddressInRange, "",
+     Data10 + "\n" + HexLine("020000040030") + "\n" + HexLine("0100000099") + "\n" + EndRecord + "\n",
+     ImportMemoryAllocationFailed, SegmentLine("0x300000"), false, Data10Stored},
+    {"BytesOutsideEveryRangeDropped", HexLine("020800001122") + "\n" + EndRecord + "\n", ImportNoAddressInRange, "",
      true, {}},
 };
 // clang-format on
@@ -236,7 +244,7 @@ TEST_P(HexImportFiles, ResultLinesAndBytes)
 {
     const ImportCase& c = GetParam();
     ScratchFolder folder;
-    const std::string file = folder.write("image.hex", c.content);
+    const std::string file = folder.Write("image.hex", c.content);
     HexImportMap map;
     HexImporter importer;
     importer.configDataSeen = true;
@@ -246,7 +254,7 @@ TEST_P(HexImportFiles, ResultLinesAndBytes)
     EXPECT_EQ(importer.endRecordSeen, c.endRecordSeen);
     EXPECT_FALSE(importer.configDataSeen);
     for (const auto& [address, expected] : c.bytes) {
-        EXPECT_EQ(map.byteAt(address), expected) << "at address " << std::hex << address;
+        EXPECT_EQ(map.ByteAt(address), expected) << "at address " << std::hex << address;
     }
     EXPECT_TRUE(map.described.ranges.empty());
 }
@@ -276,7 +284,7 @@ TEST(HexImport, RecordsSplitBetweenReadsLoadWhole)
         const size_t firstLength = HexLineReader::ChunkSize - split;
         const std::string first = Data10 + std::string(firstLength - Data10.size() - 2, ' ') + "\r\n";
         ScratchFolder folder;
-        const std::string file = folder.write("image.hex", first + second + EndRecord + "\r\n");
+        const std::string file = folder.Write("image.hex", first + second + EndRecord + "\r\n");
         HexImportMap map;
         HexImporter importer;
         const auto [result, output] = ImportCapturingOutput(importer, file, &map.image, &map.device);
@@ -284,7 +292,7 @@ TEST(HexImport, RecordsSplitBetweenReadsLoadWhole)
         EXPECT_TRUE(importer.endRecordSeen);
         for (const auto& [address, expected] :
              {std::pair{0x10u, 0x11}, {0x13u, 0x44}, {0x20u, 0x55}, {0x23u, 0x88}, {0x24u, 0xFF}}) {
-            EXPECT_EQ(map.byteAt(address), expected) << "at address " << std::hex << address;
+            EXPECT_EQ(map.ByteAt(address), expected) << "at address " << std::hex << address;
         }
     }
 }
@@ -333,7 +341,7 @@ int ImportUnderAddressSpaceCap(const std::string& file)
     HexImportMap map;
     HexImporter importer;
     const ImportRun run = ImportCapturingOutput(importer, file, &map.image, &map.device);
-    return run.result == ImportSuccess && run.output == Imported && map.byteAt(0x10) == 0x11 && map.byteAt(0x13) == 0x44
+    return run.result == ImportSuccess && run.output == Imported && map.ByteAt(0x10) == 0x11 && map.ByteAt(0x13) == 0x44
                ? 0
                : 1;
 }
@@ -345,7 +353,7 @@ TEST(HexImportDeathTest, LineLongerThanTheAddressSpaceCapLoadsItsRecord)
     GTEST_SKIP() << "the sanitizer's allocator reserves more address space than the cap allows";
 #else
     ScratchFolder folder;
-    const std::string file = folder.write("image.hex", Data10 + std::string(64u << 20, 'x') + "\n" + EndRecord + "\n");
+    const std::string file = folder.Write("image.hex", Data10 + std::string(64u << 20, 'x') + "\n" + EndRecord + "\n");
     EXPECT_EXIT(std::exit(ImportUnderAddressSpaceCap(file)), testing::ExitedWithCode(0), "");
 #endif
 }
@@ -353,7 +361,7 @@ TEST(HexImportDeathTest, LineLongerThanTheAddressSpaceCapLoadsItsRecord)
 TEST(HexImport, TwoBytesPerAddressPlacesBothBytesOfEachAddress)
 {
     ScratchFolder folder;
-    const std::string file = folder.write("image.hex", hexLine("0420010011223344") + "\n" + EndRecord + "\n");
+    const std::string file = folder.Write("image.hex", HexLine("0420010011223344") + "\n" + EndRecord + "\n");
     DeviceData image;
     image.ranges.emplace_back(RangeProgram, 0x1000, 0x1003, 6);
     Device device(&image);
@@ -372,14 +380,14 @@ TEST(HexImport, SegmentLineFollowsStreamSettings)
 {
     ScratchFolder folder;
     const std::string file =
-        folder.write("image.hex", hexLine("020000040002") + "\n" + hexLine("020000040000") + "\n" + EndRecord + "\n");
+        folder.Write("image.hex", HexLine("020000040002") + "\n" + HexLine("020000040000") + "\n" + EndRecord + "\n");
     HexImportMap map;
     testsupport::OutputCapture capture;
     std::cout << std::uppercase;
     HexImporter importer;
     EXPECT_EQ(importer.ImportHexFile(file, &map.image, &map.device), ImportNoAddressInRange);
     std::cout << 255 << std::endl;
-    EXPECT_EQ(capture.Text(), segmentLine("0X20000") + segmentLine("0") + "0XFF\n");
+    EXPECT_EQ(capture.Text(), SegmentLine("0X20000") + SegmentLine("0") + "0XFF\n");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct SpreadCase {
 
 const Bytes FF8(8, 0xFF);
 
-Bytes join(std::initializer_list<Bytes> parts)
+Bytes Join(std::initializer_list<Bytes> parts)
 {
     Bytes all;
     for (const Bytes& part : parts) {
@@ -48,7 +48,7 @@ Bytes join(std::initializer_list<Bytes> parts)
 }
 
 // first, first + 1, ... (count values)
-Bytes counting(unsigned char first, unsigned count)
+Bytes Counting(unsigned char first, unsigned count)
 {
     Bytes bytes;
     for (unsigned i = 0; i < count; ++i) {
@@ -60,30 +60,30 @@ Bytes counting(unsigned char first, unsigned count)
 // clang-format off
 const SpreadCase SpreadCases[] = {
     {"WholeRecordInOneRange", {{RangeProgram, 0x100, 0x120, 0x20}}, 1, "", "0108", 16, ImportSuccess,
-     {join({FF8, counting(0, 16), FF8})}},
+     {Join({FF8, Counting(0, 16), FF8})}},
     {"EarlierShortRangeWithinRecordTakesItsBytes",
      {{RangeUserId, 0x105, 0x10D, 8}, {RangeProgram, 0x100, 0x110, 16}}, 1, "", "0100", 16, ImportSuccess,
-     {counting(5, 8), join({counting(0, 5), FF8, counting(13, 3)})}},
+     {Counting(5, 8), Join({Counting(0, 5), FF8, Counting(13, 3)})}},
     // The earlier range spans two addresses fewer than the record: it fits between its first and last byte.
     {"EarlierRangeBetweenFirstAndLastByte",
      {{RangeUserId, 0x105, 0x10D, 8}, {RangeProgram, 0x100, 0x110, 16}}, 1, "", "0104", 10, ImportSuccess,
-     {counting(1, 8), join({Bytes(4, 0xFF), {0x00}, FF8, {0x09}, Bytes(2, 0xFF)})}},
+     {Counting(1, 8), Join({Bytes(4, 0xFF), {0x00}, FF8, {0x09}, Bytes(2, 0xFF)})}},
     {"RecordRunsOnIntoTheNextRange", {{RangeProgram, 0x100, 0x108, 8}, {RangeEeprom, 0x108, 0x110, 8}}, 1, "",
-     "0100", 16, ImportSuccess, {counting(0, 8), counting(8, 8)}},
+     "0100", 16, ImportSuccess, {Counting(0, 8), Counting(8, 8)}},
     {"EarlierRangeWithoutBufferWithinRecordEndsTheImportAtItsFirstByte",
      {{RangeUserId, 0x105, 0x10D, NoBuffer}, {RangeProgram, 0x100, 0x110, 16}}, 1, "", "0100", 16,
-     ImportMemoryAllocationFailed, {{}, join({counting(0, 5), Bytes(11, 0xFF)})}},
+     ImportMemoryAllocationFailed, {{}, Join({Counting(0, 5), Bytes(11, 0xFF)})}},
     {"LaterRangeWithoutBufferUnderRecordIsNotReached",
      {{RangeProgram, 0x100, 0x110, 16}, {RangeUserId, 0x105, 0x10D, NoBuffer}}, 1, "", "0100", 16, ImportSuccess,
-     {counting(0, 16), {}}},
+     {Counting(0, 16), {}}},
     {"BufferShorterThanItsRangeEndsTheImportWithinRecord", {{RangeProgram, 0x100, 0x110, 8}}, 1, "", "0100", 16,
-     ImportMemoryAllocationFailed, {counting(0, 8)}},
+     ImportMemoryAllocationFailed, {Counting(0, 8)}},
     {"RecordWrapsAtTheTopOfTheAddressSpace",
      {{RangeProgram, 0xFFFFFFF8, 0xFFFFFFFF, 7}, {RangeEeprom, 0x0, 0x8, 8}}, 1, "FFFF", "FFFC", 8, ImportSuccess,
-     {join({Bytes(4, 0xFF), counting(0, 3)}), join({counting(4, 4), Bytes(4, 0xFF)})}},
+     {Join({Bytes(4, 0xFF), Counting(0, 3)}), Join({Counting(4, 4), Bytes(4, 0xFF)})}},
     // Program memory at two bytes per address covers HEX addresses 0x100..0x10F, inside the EEPROM's stretch.
     {"TwoBytesPerAddressRangeWithinRecord", {{RangeProgram, 0x80, 0x88, 16}, {RangeEeprom, 0xF8, 0x118, 32}}, 2, "",
-     "00F8", 32, ImportSuccess, {counting(8, 16), join({counting(0, 8), FF8, FF8, counting(24, 8)})}},
+     "00F8", 32, ImportSuccess, {Counting(8, 16), Join({Counting(0, 8), FF8, FF8, Counting(24, 8)})}},
 };
 // clang-format on
 
@@ -110,21 +110,21 @@ TEST_P(HexRecordSpread, EachBytePlacedByItsOwnAddress)
     char countDigits[3];
     std::snprintf(countDigits, sizeof countDigits, "%02X", c.count);
     std::string data;
-    for (unsigned char byte : counting(0, c.count)) {
+    for (unsigned char byte : Counting(0, c.count)) {
         char digits[3];
         std::snprintf(digits, sizeof digits, "%02X", byte);
         data += digits;
     }
     std::string content;
     if (!c.linearBase.empty()) {
-        content += hexLine("020000"
+        content += HexLine("020000"
                            "04" +
                            c.linearBase) +
                    "\n";
     }
-    content += hexLine(countDigits + c.address + "00" + data) + "\n:00000001FF\n";
+    content += HexLine(countDigits + c.address + "00" + data) + "\n:00000001FF\n";
     ScratchFolder folder;
-    const std::string file = folder.write("image.hex", content);
+    const std::string file = folder.Write("image.hex", content);
 
     HexImporter importer;
     const auto [result, output] = ImportCapturingOutput(importer, file, &image, &device);

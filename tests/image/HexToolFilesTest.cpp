@@ -53,7 +53,7 @@ void PrintTo(const ToolCase& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string fillIn(std::string command, const std::string& key, const std::string& value)
+std::string FillIn(std::string command, const std::string& key, const std::string& value)
 {
     for (size_t at = command.find(key); at != std::string::npos; at = command.find(key, at + value.size())) {
         command.replace(at, key.size(), value);
@@ -61,7 +61,7 @@ std::string fillIn(std::string command, const std::string& key, const std::strin
     return command;
 }
 
-std::vector<unsigned char> readFile(const std::string& name)
+std::vector<unsigned char> ReadFile(const std::string& name)
 {
     std::ifstream file(name, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -79,17 +79,17 @@ TEST_P(HexToolFiles, ImportHoldsWhatObjcopyReads)
     for (char& byte : data) {
         byte = static_cast<char>(random() & 0xFF);
     }
-    const std::string bin = folder.write("data.bin", data);
+    const std::string bin = folder.Write("data.bin", data);
     const std::string hex = (folder.path / "image.hex").string();
     const std::string readBack = (folder.path / "read-back.bin").string();
 
-    std::string command = fillIn(c.command, "{bin}", bin);
-    command = fillIn(command, "{hex}", hex);
-    command = fillIn(command, "{base}", std::to_string(c.base));
+    std::string command = FillIn(c.command, "{bin}", bin);
+    command = FillIn(command, "{hex}", hex);
+    command = FillIn(command, "{base}", std::to_string(c.base));
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string readCommand = "objcopy -I ihex -O binary " + hex + " " + readBack;
     ASSERT_EQ(std::system(readCommand.c_str()), 0) << readCommand;
-    const std::vector<unsigned char> expected = readFile(readBack);
+    const std::vector<unsigned char> expected = ReadFile(readBack);
     ASSERT_EQ(expected, std::vector<unsigned char>(data.begin(), data.end())) << "the tools disagree on the file";
 
     // A program range with 16 spare addresses on each side, and ranges elsewhere.

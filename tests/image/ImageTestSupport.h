@@ -40,7 +40,7 @@ inline bool CapAddressSpace(size_t extra)
 
 // ":" + body + the checksum that makes the record valid; body is the hex digits
 // of byte count, address, type and data.
-inline std::string hexLine(const std::string& body)
+inline std::string HexLine(const std::string& body)
 {
     unsigned sum = 0;
     for (size_t i = 0; i + 1 < body.size(); i += 2) {
@@ -63,7 +63,7 @@ public:
     }
     ~ScratchFolder() { std::filesystem::remove_all(path); }
 
-    std::string write(const std::string& name, const std::string& content) const
+    std::string Write(const std::string& name, const std::string& content) const
     {
         const std::filesystem::path file = path / name;
         std::ofstream(file, std::ios::binary) << content;

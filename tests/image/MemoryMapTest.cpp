@@ -25,7 +25,7 @@ TEST(MemoryRange, NewRangeHoldsOnlyErasedBytes)
 // Caps the address space at 1 GiB beyond what is in use, then asks for 4 GiB:
 // exit code 0 when that range came back without a buffer and a small one still
 // got its erased buffer.
-int allocateUnderAddressSpaceCap()
+int AllocateUnderAddressSpaceCap()
 {
     if (!CapAddressSpace(size_t(1) << 30)) {
         return 2;
@@ -42,7 +42,7 @@ TEST(MemoryRangeDeathTest, AllocationThatCannotBeMetLeavesRangeWithoutBuffer)
 #ifdef OLM_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's allocator reserves more address space than the cap allows";
 #else
-    EXPECT_EXIT(std::exit(allocateUnderAddressSpaceCap()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(AllocateUnderAddressSpaceCap()), testing::ExitedWithCode(0), "");
 #endif
 }
 
