@@ -174,7 +174,7 @@ int SimModule::Write(const unsigned char* data, size_t length)
 {
     if (data == nullptr || length == 0)
         return -1;
-    int index = static_cast<int>(reportLog.size());
+    int index = static_cast<int>(reportLog.size() - runStart);
     if (FindFault(FaultKind::WriteError, index) != nullptr)
         return -1;
     const Fault* zero = FindFault(FaultKind::WriteZero, index);

@@ -98,7 +98,7 @@ enum class FaultKind {
 
 struct Fault {
     FaultKind kind = FaultKind::WriteError;
-    int index = 0;  // 0-based index of the report, counted over the reports the module received
+    int index = 0;  // 0-based index of the report among the reports of this run (from reportLog[runStart] on)
     int value = 0;
 };
 
@@ -108,7 +108,7 @@ struct ModuleConfig {
     uint8_t family = 1;
     uint8_t bytesPerPacket = 58;
     uint8_t extendedInfoMarker = 0xA5;
-    // Up to six records; when fewer, the list ends with a RangeListEnd record.
+    // Up to six records; when fewer, the list ends with a RegionListEnd record.
     std::vector<Region> regions;
     std::vector<Fault> faults;
     // Device addresses of program-memory or EEPROM bytes that keep their value
@@ -125,8 +125,12 @@ public:
     // Contents of each region of config.regions, by index; bytes per address
     // follow the device family as the bootloader reports it.
     std::vector<std::vector<uint8_t>> memory;
-    // Every report the module received, byte for byte, in order (report ID first).
+    // Every report the module received, byte for byte, in order (report ID first);
+    // a module loaded from a folder starts with the reports of the folder's earlier runs.
     std::vector<Report> reportLog;
+    // Where this run's reports start in reportLog: the size of the log when the
+    // module was loaded from its folder, 0 for a module made in memory.
+    size_t runStart = 0;
     // Reads switched to non-blocking by the host; a real device read in the
     // other mode would wait for an answer, so tests check the host asked for it.
     bool nonBlocking = false;
@@ -152,7 +156,8 @@ public:
 
     // Keeps the module in a folder: module.conf, one memory file per region
     // (region<i>.bin) and reports.log (one line of hexadecimal bytes per report,
-    // appended). Load gives false when the folder holds no module.conf.
+    // appended). Load starts a new run (runStart at the end of the folder's log);
+    // it gives false when the folder holds no module.conf.
     bool Load(const std::string& folder);
     bool Save(const std::string& folder) const;
 

@@ -4,11 +4,12 @@
 //                   present=1|0  open_fails=1|0  family=N  packet=N  marker=N
 //                   region=TYPE ADDRESS LENGTH      one line per region record, in order
 //                   fault=KIND INDEX VALUE          KIND: write_error read_error no_answer
-//                                                   wrong_echo bad_count write_zero
+//                                                   wrong_echo bad_count write_zero;
+//                                                   INDEX counts the reports of the run
 //                   stuck=ADDRESS  drift=ADDRESS    one line each
 //                 Blank lines, lines starting with '#' and malformed lines are skipped.
 //   region<i>.bin the raw memory of region i (shorter files leave the rest erased).
-//   reports.log   every report received, one per line as 130 hexadecimal digits.
+//   reports.log   every report received, one per line as 130 hexadecimal digits, over every run.
 //                 Saving into the folder the module was loaded from (or last saved to)
 //                 appends the reports received since; saving elsewhere writes the whole log.
 
@@ -237,6 +238,7 @@ bool SimModule::Load(const std::string& folder)
         if (ParseReport(line, &report))
             loaded.reportLog.push_back(report);
     }
+    loaded.runStart = loaded.reportLog.size();
     loaded.storeFolder_ = folder;
     loaded.storedReports_ = loaded.reportLog.size();
     *this = std::move(loaded);

@@ -130,6 +130,38 @@ TEST_F(SimStoreTest, ReportsReceivedAfterLoadingAreAppendedOnce)
     EXPECT_TRUE(LogLines().empty());
 }
 
+// hid_write's result for each of `count` queries.
+std::vector<int> WriteQueries(SimModule& module, int count)
+{
+    std::vector<int> results;
+    for (int i = 0; i < count; ++i) {
+        sim::Report report = sim::MakeReport(sim::CmdQuery);
+        results.push_back(module.Write(report.data(), report.size()));
+    }
+    return results;
+}
+
+// A folder's fault strikes the same report of every run, however long the log of earlier runs.
+TEST_F(SimStoreTest, FaultIndexCountsTheReportsOfTheRun)
+{
+    SimModule used = SimModule::TxModule();
+    WriteQueries(used, 3);
+    ASSERT_TRUE(used.Save(folder));
+    std::ofstream(folder + "/module.conf", std::ios::app) << "fault=write_error 2 0\n";
+
+    const std::vector<int> thirdFails = {65, 65, -1};
+    SimModule second;
+    ASSERT_TRUE(second.Load(folder));
+    EXPECT_EQ(WriteQueries(second, 3), thirdFails);
+    ASSERT_TRUE(second.Save(folder));
+
+    SimModule third;
+    ASSERT_TRUE(third.Load(folder));
+    EXPECT_EQ(third.reportLog, second.reportLog);  // every run's reports: 3, then the 2 received
+    EXPECT_EQ(third.reportLog.size(), 5u);
+    EXPECT_EQ(WriteQueries(third, 3), thirdFails);
+}
+
 TEST_F(SimStoreTest, LoadSkipsMalformedLinesAndNeedsAConfiguration)
 {
     SimModule module = SimModule::TxModule();
