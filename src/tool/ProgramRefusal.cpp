@@ -1,22 +1,19 @@
 #include "ProgramRefusal.h"
 
 #include "ProgramObjects.h"
-#include "TransferSizes.h"
+#include "RangeTransfers.h"
 
 namespace {
 
 bool AnyRangeProgrammed(bool noFlash)
 {
-    for (const DeviceData::MemoryRange& range : hexData->ranges)
-        if (Programmed(range.type, noFlash))
-            return true;
-    return false;
+    return !RangesInSet(*hexData, RangeSet::Programmed, noFlash).empty();
 }
 
 bool EveryProgrammedRangeHasABuffer(bool noFlash)
 {
-    for (const DeviceData::MemoryRange& range : hexData->ranges)
-        if (Programmed(range.type, noFlash) && !range.buffer)
+    for (const RangeTransfer& transfer : RangesInSet(*hexData, RangeSet::Programmed, noFlash))
+        if (!transfer.range.buffer)
             return false;
     return true;
 }
@@ -24,12 +21,10 @@ bool EveryProgrammedRangeHasABuffer(bool noFlash)
 // The same test the link applies before it programs a range.
 bool LinkTakesEveryProgrammedRange(bool noFlash)
 {
-    for (const DeviceData::MemoryRange& range : hexData->ranges) {
-        TransferSizes sizes;
-        if (!Programmed(range.type, noFlash) || !SizesOfType(*device, range.type, sizes))
-            continue;
-        if (!Comm::ProgramParametersAccepted(range.start, static_cast<uint8_t>(device->bytesPerPacket),
-                                             sizes.bytesPerAddress, sizes.bytesPerWord, range.end, range.buffer.get()))
+    for (const RangeTransfer& transfer : RangesInSet(*hexData, RangeSet::Programmed, noFlash)) {
+        const DeviceData::MemoryRange& range = transfer.range;
+        if (!Comm::ProgramParametersAccepted(range.start, transfer.bytesPerPacket, transfer.sizes.bytesPerAddress,
+                                             transfer.sizes.bytesPerWord, range.end, range.buffer.get()))
             return false;
     }
     return true;

@@ -6,7 +6,7 @@
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
 #include "ProgramRefusal.h"
-#include "TransferSizes.h"
+#include "RangeTransfers.h"
 
 namespace {
 
@@ -134,14 +134,12 @@ void WriteDevice(bool noFlash)
     if (!noFlash)
         EraseDevice();
 
-    for (DeviceData::MemoryRange& range : hexData->ranges) {
-        TransferSizes sizes;
-        if (!Programmed(range.type, noFlash) || !SizesOfType(*device, range.type, sizes))
-            continue;
-        const int result =
-            comm->Program(range.start, static_cast<uint8_t>(device->bytesPerPacket), sizes.bytesPerAddress,
-                          sizes.bytesPerWord, static_cast<uint8_t>(device->deviceFamily), range.end, range.buffer.get(),
-                          range.type != RangeEeprom);  // the erase never blanks the EEPROM
+    for (const RangeTransfer& transfer : RangesInSet(*hexData, RangeSet::Programmed, noFlash)) {
+        const DeviceData::MemoryRange& range = transfer.range;
+        const int result = comm->Program(range.start, transfer.bytesPerPacket, transfer.sizes.bytesPerAddress,
+                                         transfer.sizes.bytesPerWord, static_cast<uint8_t>(device->deviceFamily),
+                                         range.end, range.buffer.get(),
+                                         range.type != RangeEeprom);  // the erase never blanks the EEPROM
         if (result != Comm::Success) {
             std::cout << "Programming failed." << std::endl;
             failureDetected = true;
@@ -167,13 +165,10 @@ void VerifyDevice(bool noFlash)
     bool readFailed = false;
     uint32_t reportAddress = 0;
 
-    for (DeviceData::MemoryRange& readBack : deviceData->ranges) {
-        TransferSizes sizes;
-        if (!Programmed(readBack.type, noFlash) || !SizesOfType(*device, readBack.type, sizes))
-            continue;
-        const int result =
-            comm->GetData(readBack.start, static_cast<uint8_t>(device->bytesPerPacket), sizes.bytesPerAddress,
-                          sizes.bytesPerWord, readBack.end, readBack.buffer.get());
+    for (const RangeTransfer& transfer : RangesInSet(*deviceData, RangeSet::Programmed, noFlash)) {
+        const DeviceData::MemoryRange& readBack = transfer.range;
+        const int result = comm->GetData(readBack.start, transfer.bytesPerPacket, transfer.sizes.bytesPerAddress,
+                                         transfer.sizes.bytesPerWord, readBack.end, readBack.buffer.get());
         if (result != Comm::Success) {
             if (!readFailed)
                 reportAddress = readBack.start;
@@ -184,7 +179,7 @@ void VerifyDevice(bool noFlash)
         for (const DeviceData::MemoryRange& image : hexData->ranges) {
             if (image.start != readBack.start)
                 continue;
-            if (ReportFirstDifference(readBack, image, sizes.bytesPerAddress)) {
+            if (ReportFirstDifference(readBack, image, transfer.sizes.bytesPerAddress)) {
                 failureDetected = true;
                 return;
             }

@@ -5,7 +5,7 @@
 #include "DeviceFamily.h"
 #include "DeviceOps.h"
 #include "ProgramObjects.h"
-#include "TransferSizes.h"
+#include "RangeTransfers.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void MapRegions(bool noFlash)
         }
 
         TransferSizes sizes;
-        if ((region.type == RangeProgram && noFlash) || !SizesOfType(*device, region.type, sizes))
+        if (!SizesInSet(region.type, RangeSet::ReadBack, noFlash, sizes))
             continue;
         const uint32_t address = region.address;
         const uint32_t length = region.length;
@@ -130,12 +130,10 @@ void GetQuery(bool noFlash)
 
 void ReadDevice(bool noFlash)
 {
-    for (DeviceData::MemoryRange& range : deviceData->ranges) {
-        TransferSizes sizes;
-        if ((range.type == RangeProgram && noFlash) || !SizesOfType(*device, range.type, sizes))
-            continue;
-        const int result = comm->GetData(range.start, static_cast<uint8_t>(device->bytesPerPacket),
-                                         sizes.bytesPerAddress, sizes.bytesPerWord, range.end, range.buffer.get());
+    for (const RangeTransfer& transfer : RangesInSet(*deviceData, RangeSet::ReadBack, noFlash)) {
+        DeviceData::MemoryRange& range = transfer.range;
+        const int result = comm->GetData(range.start, transfer.bytesPerPacket, transfer.sizes.bytesPerAddress,
+                                         transfer.sizes.bytesPerWord, range.end, range.buffer.get());
         if (result != Comm::Success) {
             std::cout << "Error reading device." << std::endl;
             ++rangeReadFailures;
