@@ -10,7 +10,7 @@ if [ $# -ne 1 ]; then
 fi
 builddir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-firmware="$here/../fuzz/files/fw.hex"
+files="$here/../files"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -47,7 +47,9 @@ run() {
 run help "" " '-p'                        Program the Module."
 run info "" "TX Module detected." -i
 run dump "" "EEPROM dump complete." -d
-run firmware "" "Module Erase, Program, Verify Completed Successfully." -f "$firmware" -p -v
+run firmware "" "Module Erase, Program, Verify Completed Successfully." -f "$files/fw.hex" -p -v
+run refused "" "Attempt to load TX Code to RX Module or vice-versa." -f "$files/rx.hex" -p
+run broken "" "Error in hex file." -f "$files/bad.hex" -p
 run eeprom "" "Module Erase, Program, Verify Completed Successfully." -WE 0410A1B2C3D4 -SDisCec -p -v
 run absent "present=0" "Device Not Detected.  Verify device is attached and in firmware update mode." -i
-echo "memcheck: 6 runs (help, -i, -d, -f -p, -WE -p, absent module): no invalid access, no leak"
+echo "memcheck: 8 runs (help, -i, -d, -f -p, refused and broken -f -p, -WE -p, absent module): no invalid access, no leak"
