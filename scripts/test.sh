@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the house style, builds and runs every test: once plainly, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time. The plain
+# build also builds the benchmarks, so that a change that breaks them fails here; bench/run.sh runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 bash scripts/check-format.sh
 jobs=$(nproc)
 
-bash scripts/build.sh build -DOLM_TESTS=ON
+bash scripts/build.sh build -DOLM_TESTS=ON -DOLM_BENCH=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
 grep -h '^Fault sweep:' build/Testing/Temporary/LastTest.log || true
 bash tests/memcheck/run.sh build
