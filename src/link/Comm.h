@@ -79,11 +79,11 @@ public:
     };
 #pragma pack(pop)
 
-    // Every command below gives a ResultCode and prints its own failure lines on
-    // standard output. A failed HID write or read, and a write still unfinished
-    // at pollBound, close the link: every later command then gives NotConnected
-    // (or its own failure) at once. An answer that does not come within
-    // pollBound leaves the link open.
+    // Every command below but Reset gives a ResultCode and prints its own
+    // failure lines on standard output. A failed HID write or read, and a write
+    // still unfinished at pollBound, close the link: every later command then
+    // gives NotConnected (or its own failure) at once. An answer that does not
+    // come within pollBound leaves the link open.
 
     // A link that is not connected; nothing is opened.
     Comm();
@@ -91,7 +91,8 @@ public:
     ~Comm();
 
     // Looks once for a device with VendorId and ProductId: connected tells
-    // whether one is attached. Opens nothing, prints nothing.
+    // whether one is attached. Opens nothing, prints nothing; connected is then
+    // true without a handle, so open() must come before any command.
     void PollUSB();
     bool isConnected();
     // Opens the first matching device with non-blocking reads: Success, or
@@ -102,35 +103,48 @@ public:
 
     // The query (and the extended query): one command report, one answer into
     // `info`, which must echo the command. NotConnected, nothing sent; Failed
-    // after "Write Failed." or "Read Failed." (link closed); TimedOut when the
-    // report could not be written in time (link closed); IncorrectCommand with
-    // "Received incorrect command." when the answer does not echo the command,
-    // also when none came (link open). `info` keeps what arrived.
+    // after "Write Failed." and TimedOut when the report could not be written in
+    // time (link closed, `info` untouched in both). Then `info` is zeroed and
+    // takes what arrives; the echo test comes before the read's result, so
+    // IncorrectCommand with "Received incorrect command." when no answer came
+    // (link open), when the answer does not echo the command (link open), and
+    // after a failed read's "Read Failed." (link closed).
     int ReadBootloaderInfo(BootInfo* info);
     int ReadExtendedQueryInfo(ExtendedQueryInfo* info);
     // The erase command; no answer is read. NotConnected with "Device not
-    // connected."; a failed or unfinished write prints "Erasing Device Failed."
-    // after the write's own line and gives Failed or TimedOut (link closed).
+    // connected."; Failed with "Write Failed." and "Erasing Device Failed.";
+    // TimedOut with "Erasing Device Failed." alone (link closed in both).
     int Erase();
-    // Sends the reset command when connected, with "Sending Reset Command..."
-    // (and "Sending reset command failed." when the write fails).
+    // Not called by the tool. Gives no result: nothing when not connected, else
+    // "Sending Reset Command..." and the reset command, with "Sending reset
+    // command failed." after a failed or unfinished write (link closed).
     void Reset();
-    // Sends the lock (true) or unlock command for the configuration bits,
-    // announcing it; "Device not connected." when not connected.
+    // Not called by the tool. The lock (true) or unlock command for the
+    // configuration bits: NotConnected with "Device not connected."; else
+    // "Locking Config Bits..." or "Unlocking Config Bits...", and after a
+    // failed or unfinished write "Unseccessfully send unlock command." (after a
+    // lock too; link closed).
     int LockUnlockConfig(bool lock);
-    // Sends the application-boot command after announcing it.
+    // Not called by the tool. The application-boot command: "Sending
+    // Application Boot command..." comes first, also before NotConnected; a
+    // failed or unfinished write adds only its own line (link closed).
     int SignFlash();
 
-    // Programs device addresses [address, endAddress) from `buffer` in packets
-    // of whole words (at most PacketDataSize bytes), closing each run of program
-    // reports with one program-complete report; no answer is read.
-    // skipBlankPackets: the erase has blanked the range, so a packet of erased
-    // bytes need not be sent; a range the erase leaves as it is gets every packet.
-    // Failed with "Bad parameters specified when calling program() funciton."
-    // when ProgramParametersAccepted refuses (tested first, nothing sent);
-    // NotConnected; Success for an empty range, nothing sent; a failed send's
-    // result after "Error during program sending packet with address:  " and
-    // the address (link closed). Packets already sent stay programmed.
+    // Programs device addresses [address, endAddress) from `buffer`, in packets
+    // of bytesPerPacket bytes (at most PacketDataSize) cut down to whole words,
+    // the last one filled up to a whole word with 0xFF; each run of program
+    // reports is closed by one program-complete report; no answer is read.
+    // skipBlankPackets: the erase has blanked the range, so a packet of 0xFF
+    // bytes is not sent (in family 2 each word's fourth byte is not looked at);
+    // a range of such packets alone still gets one program-complete. Without
+    // it, every packet is sent. Failed with "Bad parameters specified when
+    // calling program() funciton." when ProgramParametersAccepted refuses
+    // (tested first, nothing sent); NotConnected, printing nothing; Success for an
+    // empty range, nothing sent. A failed or unfinished send gives its result
+    // (link closed) after "Error during program sending packet with address:  "
+    // and the address, in hexadecimal with base prefix (std::cout keeps both),
+    // except for the last program-complete report, which prints no address line.
+    // Packets already sent stay programmed.
     int Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                 uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets);
     // Program's parameter test, which it applies before anything else: a caller
@@ -138,14 +152,16 @@ public:
     static bool ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress,
                                           uint8_t bytesPerWord, uint32_t endAddress, const unsigned char* buffer);
     // Reads device addresses [address, endAddress) into `buffer`, one request
-    // and one answer per packet of at most PacketDataSize bytes. NotConnected,
-    // printing nothing; Failed with "Error, bad parameters provided to call of
+    // and one answer per packet of at most bytesPerPacket bytes (and at most
+    // PacketDataSize); bytesPerWord is not used. NotConnected, printing
+    // nothing; Failed with "Error, bad parameters provided to call of
     // GetData()."; Success for an empty range, nothing sent; a failed send's or
     // receive's result after "Error during verify sending packet with
-    // address:  " or "Error reading packet with address:  " and the address; an
-    // answer whose count is 0, above the count asked or not whole addresses
-    // gives Failed with the second line (link open). `buffer` keeps what was
-    // read before a failure; nothing is written past the range.
+    // address:  " or "Error reading packet with address:  " and the address
+    // (hexadecimal with base prefix, which std::cout keeps); an answer whose
+    // count is 0, above the count asked or not whole addresses gives Failed
+    // with the second line (link open). `buffer` keeps what was read before a
+    // failure; nothing is written past the range.
     int GetData(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                 uint32_t endAddress, unsigned char* buffer);
 

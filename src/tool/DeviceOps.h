@@ -9,12 +9,19 @@
 // Each returns nothing, prints its own messages on standard output and leaves
 // the run to go on, whatever failed; what they found is left in those objects.
 
-// Queries the bootloader into bootInfo, sets the geometry of `device`, builds
-// the same map in deviceData and hexData (program memory only unless noFlash)
-// and reads the module with ReadDevice. Prints "Query not sent, device not
-// connected.", "Unable to communicate the device." (nothing mapped) or
-// "Operation timed out." (mapped all the same). Sets erasedRangeUnread for a
-// program-memory or user-ID region left out of the map or cut short.
+// Queries the bootloader into bootInfo, sets the geometry of `device` from it,
+// builds the same map in deviceData and hexData and reads the module with
+// ReadDevice. The map holds, in the list's order, the program-memory (not when
+// noFlash), EEPROM and user-ID regions before the list's end; at that end (a
+// full list of six has none) the extended query goes into extendedBootInfo
+// when bootInfo announces it, its result not looked at (a failure that closes
+// the link fails every read). A region length above 0x0FFFFFFF is cut to it
+// inside bootInfo; a region whose end would pass the top of the address space
+// is left out; either sets erasedRangeUnread for program memory or the user ID.
+// Prints "Query not sent, device not connected." or "Unable to communicate the
+// device." (nothing mapped, nothing read), or "Operation timed out.": the
+// report was not written, the link is closed, and what bootInfo held before
+// (zeros at a run's start: no region) is mapped.
 void GetQuery(bool noFlash);
 
 // Reads every mapped range into deviceData and mirrors it into its partner in
@@ -25,39 +32,50 @@ void GetQuery(bool noFlash);
 // and, for program memory or the user ID, sets erasedRangeUnread.
 void ReadDevice(bool noFlash);
 
-// "-p": unless ReasonToRefuseProgramming gives a reason (then nothing is sent
-// and failureDetected is set), puts LocalEeprom into hexData's EEPROM range
-// when the record was read from the module (else the record is left out and
-// failureDetected set), erases unless noFlash, programs each range in map
-// order and verifies. A failed program command prints "Programming failed."
-// and skips the verify; every failure of erase, programming or verify sets
+// "-p": unless ReasonToRefuseProgramming gives a reason (then nothing is sent,
+// nothing printed and failureDetected is set), puts LocalEeprom into hexData's
+// EEPROM range when the record was read from the module; when it was not and
+// the map holds an EEPROM range, the record is left out and failureDetected
+// set. Then erases unless noFlash (programming goes on after a failed erase),
+// programs each range that Programmed names, in map order, and verifies. A
+// failed program command prints "Programming failed." and skips every later
+// range and the verify; every failure of erase, programming or verify sets
 // failureDetected.
 void WriteDevice(bool noFlash);
 
 // The erase command, then a new query into bootInfo only (the map stays as
-// built). Prints "Erase Failed." and sets failureDetected when the erase fails.
+// built; the query's result is not looked at). Prints "Erase Failed." and sets
+// failureDetected when the erase fails.
 void EraseDevice();
 
-// Reads every programmed range back into deviceData and compares it with
-// hexData, outside the EEPROM verify windows (and family 2's phantom bytes).
-// Prints the two-line mismatch report at the first difference, or after a
-// failed read-back ("Error reading device.") the eight-line closing report;
-// either sets failureDetected. Silent when the module matches.
+// Reads every programmed range back into deviceData (neither mirrored nor
+// decoded) and compares it with hexData, outside the EEPROM verify windows
+// (and family 2's phantom bytes). Prints the two-line mismatch report at the
+// first difference, or after a failed read-back ("Error reading device.") the
+// eight-line closing report; either sets failureDetected. Silent when the
+// module matches.
 void VerifyDevice(bool noFlash);
 
-// "-f": prints the region count, imports the HEX file into hexData and, on
-// success, merges the module's identity bytes into the record (LocalEeprom
-// valid) and takes the file's user ID, or refuses firmware of the other kind.
-// A refused file or an import that stopped part-way is read over again from
-// the module and the record decoded anew; when that read-back fails for a
-// range, imageHoldsRejectedFile is set and "-p" will not program the image.
-// Prints the importer's and its own result lines.
+// "-f": prints the region count, imports the HEX file into hexData over the
+// module's contents and, on success, merges the module's identity bytes into
+// the record (LocalEeprom valid) and takes the file's user ID, or refuses
+// firmware of the other kind. A refused file or an import that stopped
+// part-way is read over again from the module with ReadDevice(NoFlash) (the
+// program-wide flag, not a parameter) and decoded anew; when that read-back
+// fails for a range, imageHoldsRejectedFile is set and "-p" will not program
+// the image. Prints the importer's and its own result lines.
 void LoadFile(std::string fileName);
 
-// The option actions in their fixed order ("-d", "-i", "-f", "-WE", the
-// feature switches, "-p", "-v"), after the query and read-back; prints
-// "Module Programming failed." after "-p" whenever failureDetected is set, and
-// the "-v" success line only otherwise.
+// The option actions in their fixed order after the query and read-back: "-d"
+// dumps the record and ends the run; otherwise the module data are decoded
+// (DecodeModuleData), "-i" prints the information block and ends the run, and
+// "-f" without a usable name (none, or one starting with "-") prints " -f
+// option specified with no filename." and ends it. A file name not ending in
+// ".hex" gets it, with "New File Name is:  " and the new name; then the load,
+// "-WE", the feature switches and "-p", which is followed by "Module
+// Programming failed." whenever failureDetected is set, and by the "-v" success
+// line only otherwise. Last, "-v" decodes the module data again and prints the
+// information block and the record's dump.
 void RunOptionActions(const InputParser& input);
 
 #endif

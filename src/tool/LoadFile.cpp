@@ -103,7 +103,6 @@ bool TakeUserId(const DeviceData::MemoryRange& hexRange)
     for (uint32_t location = 0; location < count; ++location)
         LocalUserId.idNibbles[location] = hexRange.buffer[location];
 
-    // userId is still the module's packing here, so the kind tests name the module.
     if (!FileFitsModule(LocalUserId.idNibbles[0] & 0x0F)) {
         std::cout << "Attempt to load TX Code to RX Module or vice-versa." << std::endl;
         std::cout << "Errasing all New Program Data from Hex File and restoring Module data." << std::endl;
@@ -116,6 +115,19 @@ bool TakeUserId(const DeviceData::MemoryRange& hexRange)
     return true;
 }
 
+// What the load relies on:
+// - deviceData and hexData hold the same ranges in the same order, so a range's
+//   partner is the hexData range at its start, and the merge goes in the
+//   module's region order: an EEPROM range listed before the user ID is merged
+//   before the kind test, and after a refusal only a restore read that succeeds
+//   gives the record back; one listed after it a refusal leaves unmerged.
+// - The file's user-ID locations are taken into LocalUserId before the kind
+//   test, while its packed userId is still the module's: the test names the
+//   module, and location 0 gives the file's kind. After a refusal they stay
+//   until the restore read replaces them; when that read fails, the decode
+//   packs the file's user ID.
+// - The restore read runs from inside this loop; ReadDevice neither adds nor
+//   removes a range, so the loop's place stays valid, and it ends right after.
 void MergeModuleData()
 {
     for (const DeviceData::MemoryRange& range : deviceData->ranges) {

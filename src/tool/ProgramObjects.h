@@ -33,8 +33,12 @@ extern unsigned rangeReadFailures;
 extern EepromData LocalEeprom;
 extern UserIdData LocalUserId;
 
-// Makes the two empty images and the geometry built on the first, and marks
-// the record, the user ID and every fact about the module as not known yet.
+// Makes the two images, empty, and over deviceData a geometry of an unknown
+// family, without freeing any made before. Marks the record and the user ID
+// not valid and clears the run's findings (failureDetected, eepromReadFromModule,
+// imageHoldsRejectedFile, erasedRangeUnread, rangeReadFailures); the bytes of
+// the record and the user ID, bootInfo, extendedBootInfo, NoFlash and comm keep
+// what they hold.
 void CreateProgramObjects();
 
 #endif

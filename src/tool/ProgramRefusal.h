@@ -3,26 +3,31 @@
 
 #include "DeviceData.h"
 
-// Whether "-p" programs and verifies ranges of this type in this run. The
+// Whether "-p" programs and verifies ranges of this type in this run: program
+// memory and the user ID unless noFlash, no other type but the record. The
 // record goes to the module only when it came from the module in this run, so
 // the module never receives a serial or label number that is not its own.
 bool Programmed(RangeType type, bool noFlash);
 
 // Why "-p" may not touch the module, decided before anything is sent; each
 // reason would otherwise erase what cannot be given back, or program what
-// the module must not take.
+// the module must not take. The erased-region, buffer and packet reasons apply
+// to runs with "-f" only: an EEPROM-only run erases nothing, and there the
+// link refuses a range itself when "-p" comes to it.
 enum class ProgramRefusal {
     None,
     // The image still holds bytes of a refused or partly imported file.
     ImageHoldsRefusedFile,
-    // A region the erase wipes (program memory, user ID) did not come back from
-    // the module, or is not wholly in the map.
+    // With "-f": a region the erase wipes (program memory, user ID) did not
+    // come back from the module, or is not wholly in the map.
     ErasedRegionNotReadBack,
-    // A range to program has no buffer in the image.
+    // With "-f": a range to program has no buffer in the image.
     RangeWithoutBuffer,
-    // The link would refuse to program a range (its packet cannot hold a word).
+    // With "-f": the link would refuse to program a range (its packet cannot
+    // hold a word).
     PacketTooSmall,
-    // No map, or only a record that was not read back: there is nothing to program.
+    // No range this run would program: no map, or, with the record the only
+    // range "-p" may take (as without "-f"), a record that was not read back.
     NothingToProgram,
 };
 

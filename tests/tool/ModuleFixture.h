@@ -48,7 +48,8 @@ protected:
         sim::AttachedModule() = nullptr;
     }
 
-    // What the run frame does before its query hook: the objects, then the link opened.
+    // What the run frame does before GetQuery: the objects, then the link
+    // found and opened; NoFlash is not set (false unless the test sets it).
     void Attach()
     {
         sim::AttachedModule() = &module;
