@@ -2,7 +2,10 @@
 // by lone carriage returns, and names of what never ends or never arrives.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -59,6 +62,33 @@ TEST(HexFileInput, NameOfWhatIsNoRegularFileDoesNotOpen)
         EXPECT_EQ(CountReports(after, CmdErase), 1u);
         EXPECT_EQ(after.memory, module.memory);
     }
+}
+
+// Opening a FIFO, even without waiting, releases a writer waiting on it; the name
+// is refused before any open, which the FIFO's watch would report.
+TEST(HexFileInput, FifoIsNeverOpened)
+{
+    const sim::SimModule module = sim::SimModule::TxModule();
+    std::string folder = ModuleFolder("fifo", module);
+    std::string path = folder + "/fw.hex";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    auto opensSeen = [watch] {
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = read(watch, events, sizeof events);
+        return got > 0 ? got / static_cast<ssize_t>(sizeof(inotify_event)) : 0;
+    };
+
+    EXPECT_EQ(RunLines({"-f", path, "-p"}, folder), (Transcript{RegionCount, "Error:  Could not open file:  " + path}));
+    EXPECT_EQ(opensSeen(), 0);
+    // The watch does see an open.
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    close(reader);
+    EXPECT_GT(opensSeen(), 0);
+    close(watch);
 }
 
 }  // namespace

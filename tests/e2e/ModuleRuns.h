@@ -142,7 +142,10 @@ struct Firmware {
     std::vector<uint8_t> record;
     std::vector<uint8_t> userId;
 
-    std::string Text() const
+    std::string Text() const { return HexText(Records()); }
+
+    // The file's lines, without their line ends.
+    Transcript Records() const
     {
         Transcript records = DataRecords(static_cast<uint16_t>(ProgramStart), program);
         if (!record.empty()) {
@@ -156,7 +159,7 @@ struct Firmware {
             records.insert(records.end(), data.begin(), data.end());
         }
         records.push_back(EndRecord());
-        return HexText(records);
+        return records;
     }
 
     // What the importer prints for this file: each segment change, then success.

@@ -1,5 +1,5 @@
 // Any file content, imported over a small map: the importer must neither crash,
-// hang, nor write outside the buffers.
+// hang, nor write outside the buffers, nor take a file for whole without its end record.
 #include <unistd.h>
 
 #include <cstddef>
@@ -64,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     HexImporter importer;
-    importer.ImportHexFile(setting.fileName, &setting.image, &setting.device);
+    const ImportResult result = importer.ImportHexFile(setting.fileName, &setting.image, &setting.device);
+    // A file counts only when it was read to its end record.
+    if ((result == ImportSuccess || result == ImportNoAddressInRange) && !importer.endRecordSeen) {
+        std::abort();
+    }
     return 0;
 }

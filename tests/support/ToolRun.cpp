@@ -36,7 +36,7 @@ TempFolders& Folders()
     return folders;
 }
 
-std::vector<std::string> ChildEnvironment(const std::string& folder)
+std::vector<std::string> ChildEnvironment(const std::string& folder, const Preload& extra)
 {
     std::vector<std::string> env;
     std::string asanOptions;
@@ -50,7 +50,8 @@ std::vector<std::string> ChildEnvironment(const std::string& folder)
         }
         env.push_back(entry);
     }
-    env.push_back(std::string("LD_PRELOAD=") + OLMSIM_PATH);
+    env.push_back(std::string("LD_PRELOAD=") + OLMSIM_PATH + (extra.library.empty() ? "" : ":" + extra.library));
+    env.insert(env.end(), extra.environment.begin(), extra.environment.end());
     env.push_back("OLMSIM_DIR=" + folder);
     // The preloaded module comes before the sanitizer runtime in a sanitized build.
     env.push_back("ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0");
@@ -99,7 +100,8 @@ sim::SimModule TakeModule(const std::string& folder)
     return module;
 }
 
-RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds)
+RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds,
+                     const Preload& extra)
 {
     RunResult result;
     int outPipe[2];
@@ -110,7 +112,7 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
     std::vector<std::string> argStrings;
     argStrings.push_back(OLMTOOL_PATH);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<std::string> envStrings = ChildEnvironment(folder);
+    std::vector<std::string> envStrings = ChildEnvironment(folder, extra);
     std::vector<char*> argv = Pointers(argStrings);
     std::vector<char*> envp = Pointers(envStrings);
 
@@ -163,6 +165,12 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
     if (!result.timedOut && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     return result;
+}
+
+Preload ReadFailsFrom(const std::string& file, long offset, const std::string& log)
+{
+    return {OLMREADFAULT_PATH,
+            {"OLMREADFAULT_FILE=" + file, "OLMREADFAULT_OFFSET=" + std::to_string(offset), "OLMREADFAULT_LOG=" + log}};
 }
 
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content)

@@ -1,5 +1,5 @@
-#ifndef OLMTOOL_TESTS_TOOLRUN_H
-#define OLMTOOL_TESTS_TOOLRUN_H
+#ifndef OLMTOOL_TESTS_SUPPORT_TOOLRUN_H
+#define OLMTOOL_TESTS_SUPPORT_TOOLRUN_H
 
 // Runs the real olmtool binary on a simulated module kept in a folder, as a user would.
 
@@ -21,15 +21,27 @@ struct RunResult {
 // A new empty folder, unique to this call, below the test's temporary folder.
 std::string MakeTempFolder(const std::string& tag);
 
-// Stores `module` in `folder` (configuration and memory, empty report log).
+// Stores `module` in `folder`: configuration, memory and its report log (empty
+// for a module made in the test); a failure to write is not reported.
 void PutModule(const sim::SimModule& module, const std::string& folder);
 // A new folder holding `module`.
 std::string ModuleFolder(const std::string& tag, const sim::SimModule& module);
 // Reads the module back from `folder`, with the reports of every run so far.
 sim::SimModule TakeModule(const std::string& folder);
 
+// A further library preloaded into a run, after the simulated module, with the settings it reads.
+struct Preload {
+    std::string library;                   // empty: none
+    std::vector<std::string> environment;  // NAME=value
+};
+
 // Runs build/olmtool with `args`, the simulated module preloaded and kept in `folder`.
-RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds = 120);
+RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds = 120,
+                     const Preload& extra = {});
+
+// Makes every read of `file` fail with EIO from byte `offset` on (a read that
+// would cross it stops short of it); each failed read adds a line to `log`.
+Preload ReadFailsFrom(const std::string& file, long offset, const std::string& log);
 
 // Writes `content` to folder/name and gives the path.
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content);
