@@ -91,8 +91,8 @@ public:
     ~Comm();
 
     // Looks once for a device with VendorId and ProductId: connected tells
-    // whether one is attached. Opens nothing, prints nothing; connected is then
-    // true without a handle, so open() must come before any command.
+    // whether one is attached. Opens nothing, prints nothing: a link it marks
+    // connected has no handle yet, so open() must come before any command.
     void PollUSB();
     bool isConnected();
     // Opens the first matching device with non-blocking reads: Success, or
