@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModuleRuns.h"
@@ -214,14 +215,27 @@ TEST(LoadFile, ImportFailuresLeaveTheModuleItsOwnContents)
     }
 }
 
+// The reports of a run of `module` (its faults included) with "-f" and a file that does not open.
+sim::SimModule DryLoad(const sim::SimModule& module)
+{
+    std::string folder = ModuleFolder("restoredry", module);
+    RunLines({"-f", "missing.hex"}, folder);
+    return TakeModule(folder);
+}
+
+// Where the restoring read of `address` falls in the report log of a run of
+// `module` with "-f": the restore reads the map again from program memory on,
+// right after the reports of a run whose file does not open.
+size_t RestoreReadOf(const sim::SimModule& module, uint32_t address)
+{
+    const sim::SimModule dry = DryLoad(module);
+    return dry.reportLog.size() + FirstReadOf(dry, address) - FirstReadOf(dry, ProgramStart);
+}
+
 TEST(LoadFile, ImageStillHoldingFileBytesIsNeverProgrammed)
 {
     const sim::SimModule module = sim::SimModule::TxModule();
-    // Where the first read-back of the EEPROM falls in the report log of a run with "-f".
-    std::string dryFolder = ModuleFolder("restoredry", module);
-    RunLines({"-f", "missing.hex"}, dryFolder);
-    const sim::SimModule dry = TakeModule(dryFolder);
-    const size_t restoreEepromRead = dry.reportLog.size() + FirstReadOf(dry, 0xF00000) - FirstReadOf(dry, ProgramStart);
+    const size_t restoreEepromRead = RestoreReadOf(module, 0xF00000);
 
     const Firmware broken = TxFirmware();
     const Firmware refused = RxFirmware();
@@ -263,6 +277,58 @@ TEST(LoadFile, ImageStillHoldingFileBytesIsNeverProgrammed)
             EXPECT_EQ(CountReports(after, CmdProgram), 0u);
             EXPECT_EQ(after.memory, module.memory);
         }
+    }
+}
+
+// The TX/RX check of a module that lists its user ID ahead of its EEPROM comes
+// before the merge of the record: a refused file never reaches the record, also
+// when the restore read of the EEPROM fails and could not put it right.
+TEST(LoadFile, RefusedFileNeverReachesTheRecordOfAModuleListingItsUserIdFirst)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    const std::vector<uint8_t> record = module.memory[EepromRegion];
+    // Program memory, user ID, EEPROM.
+    std::swap(module.config.regions[EepromRegion], module.config.regions[UserIdRegion]);
+    std::swap(module.memory[EepromRegion], module.memory[UserIdRegion]);
+    const Firmware refused = RxFirmware();
+    // The same module, its record never read.
+    sim::SimModule unread = module;
+    unread.config.faults = {{sim::FaultKind::BadCount, static_cast<int>(FirstReadOf(DryLoad(module), 0xF00000)), 0}};
+
+    struct Case {
+        const char* name;
+        sim::SimModule module;
+        Transcript firstReadFails;
+        Transcript printout;  // the information block and the dump of the record at the end of the run
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"restore read fails", module, {}, Join({TxInformation().Lines(), DumpLines(record)})},
+        // The default record stays, not valid; its generation byte names no generation.
+        {"every read fails", unread, {"Error reading packet with address:  0xf00000", "Error reading device."},
+         {"Vorlin       Lock Status:  OPEN", "EEPROM Data Not Available.", "TX Module detected.",
+          "User ID is:      01.03.00.03", "EEPROM is not available."}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimModule faulty = c.module;
+        faulty.config.faults.push_back(
+            {sim::FaultKind::BadCount, static_cast<int>(RestoreReadOf(c.module, 0xF00000)), 0});
+        std::string folder = ModuleFolder("useridfirst", faulty);
+        std::string path = WriteFirmware(folder, "fw.hex", refused);
+
+        EXPECT_EQ(RunLines({"-f", path, "-p", "-v"}, folder),
+                  Join({ProgressLines,
+                        c.firstReadFails,
+                        {RegionCount},
+                        refused.ImportLines(),
+                        {"Previous User ID was:  01.03.00.03"},
+                        Refusal,
+                        {"Error reading packet with address:  0XF00000", "Error reading device.",
+                         "Module Programming failed."},
+                        c.printout}));
+        EXPECT_EQ(TakeModule(folder).memory, module.memory);
     }
 }
 

@@ -58,6 +58,15 @@ TEST(OptionActions, InformationOnEachKindOfModule)
     unknownInfo.kind = "Unknown Module detected.";
     unknownInfo.userId = "41.03.00.03";
 
+    // A module of unknown kind is no TX module: it is tested at the RX lock
+    // marker, and mode 0x01, a TX-only mode, is not valid on it.
+    sim::SimModule unknownLocked = UnknownModule();
+    PutBytes(unknownLocked, EepromRegion, 184, {'L', 'C', 'K', 'D'});
+    PutBytes(unknownLocked, EepromRegion, 64, {0x01});
+    Information unknownLockedInfo = unknownInfo;
+    unknownLockedInfo.lockLine = "Tessarine    Lock Status:  LOCKED";
+    unknownLockedInfo.mode = "NOT VALID.";
+
     struct Case {
         const char* name;
         sim::SimModule module;
@@ -66,7 +75,7 @@ TEST(OptionActions, InformationOnEachKindOfModule)
     const Case cases[] = {
         {"tx", sim::SimModule::TxModule(), TxInformation()}, {"rx", sim::SimModule::RxModule(), RxInformation()},
         {"unknown", UnknownModule(), unknownInfo},           {"lockedvorlin", lockedVorlin, lockedVorlinInfo},
-        {"rxtxmarker", rxWithTxMarker, rxWithTxMarkerInfo},
+        {"rxtxmarker", rxWithTxMarker, rxWithTxMarkerInfo},  {"unknownlocked", unknownLocked, unknownLockedInfo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
