@@ -29,7 +29,7 @@ struct RangeTransfer {
 bool SizesInSet(RangeType type, RangeSet set, bool noFlash, TransferSizes& sizes);
 
 // The ranges of `map` in `set`, in map order, each with the packet size and
-// sizes of `device` as they are at the call.
+// sizes of `device` as they are at the call; each refers to the map's own range.
 std::vector<RangeTransfer> RangesInSet(DeviceData& map, RangeSet set, bool noFlash);
 
 #endif
