@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,14 +20,17 @@ namespace {
 
 const std::string RegionCount = "Total Programmable Regions Reported by Device:  3";
 
-// A firmware file with CR LF line ends, and where each of its lines starts.
+// A firmware file with CR LF line ends, where each of its lines starts, and the
+// segment changes its import prints, in file order.
 struct CrLfFile {
     Transcript records;
     std::string text;
     std::vector<size_t> lineStarts;
+    Transcript segmentLines;
 
-    explicit CrLfFile(const Firmware& firmware) : records(firmware.Records())
+    explicit CrLfFile(const Firmware& firmware) : records(firmware.Records()), segmentLines(firmware.ImportLines())
     {
+        segmentLines.pop_back();  // the success line
         for (const std::string& record : records) {
             lineStarts.push_back(text.size());
             text += record + "\r\n";
@@ -41,18 +45,15 @@ struct CrLfFile {
 // the broken-file lines, then the run as it goes on with the module's own bytes.
 Transcript BrokenLoad(const CrLfFile& file, size_t handledLines)
 {
-    Transcript lines = Join({ProgressLines, {RegionCount}});
-    for (size_t k = 0; k < handledLines; ++k) {
-        const std::string& record = file.records[k];
-        if (record.compare(7, 2, "04") == 0) {
-            std::ostringstream line;
-            const unsigned long base = std::stoul(record.substr(9, 4), nullptr, 16) << 16;
-            line << "Detected segment change in hex file.  New Line Address is:  " << std::hex << std::showbase << base;
-            lines.push_back(line.str());
-        }
-    }
+    const size_t segmentsHandled =
+        static_cast<size_t>(std::count_if(file.records.begin(), file.records.begin() + static_cast<long>(handledLines),
+                                          [](const std::string& record) { return record.compare(7, 2, "04") == 0; }));
+    const Transcript segmentLines(file.segmentLines.begin(),
+                                  file.segmentLines.begin() + static_cast<long>(segmentsHandled));
     const sim::SimModule module = sim::SimModule::TxModule();
-    return Join({lines,
+    return Join({ProgressLines,
+                 {RegionCount},
+                 segmentLines,
                  {"Error in hex file.",
                   "Please make sure the firware image supplied was designed for the device to be programmed.",
                   "Module Erase, Program, Verify Completed Successfully."},
