@@ -9,7 +9,8 @@
 class Device {
 public:
     uint32_t deviceFamily;
-    uint32_t bytesPerPacket;
+    // 0, a packet that holds no word, until the query sets the module's size.
+    uint32_t bytesPerPacket = 0;
     uint32_t programBytesPerWord;
     uint32_t eepromBytesPerWord;
     uint32_t configBytesPerWord;
@@ -18,12 +19,14 @@ public:
     uint32_t eepromBytesPerAddress;
     uint32_t configBytesPerAddress;
     uint32_t userIdBytesPerAddress;
+    // Not owned: the geometry never frees it; only hasEeprom and hasConfig read it.
     DeviceData* memoryMap;
 
-    // The sizes of an unknown family (setUnknown); bytesPerPacket is left for the query to set.
+    // Over map: the sizes of an unknown family (setUnknown) and bytesPerPacket 0.
     explicit Device(DeviceData* map);
 
-    // Word sizes 2, 1, 2, 1 (program, EEPROM, configuration, user ID), one byte per address, family 0.
+    // Word sizes 2, 1, 2, 1 (program, EEPROM, configuration, user ID), one byte per
+    // address, family 0; bytesPerPacket keeps its value.
     void setUnknown();
     // Whether the map holds a range of that type; the tool does not call them.
     bool hasEeprom();

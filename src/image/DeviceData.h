@@ -18,8 +18,11 @@ public:
     class MemoryRange {
     public:
         RangeType type = 0;
+        // Device addresses: start is the first, end the one after the last.
         uint32_t start = 0;
         uint32_t end = 0;
+        // Bytes of the buffer: the query's map makes it the length (end - start)
+        // times the bytes per address of the range's type.
         uint32_t bufferSize = 0;
         // Owned; null when the buffer could not be allocated.
         std::unique_ptr<unsigned char[]> buffer;

@@ -13,9 +13,12 @@ struct DeviceFamilyTraits {
     uint32_t configBytesPerWord;
     uint32_t configBytesPerAddress;
     // The fourth byte of each program word: an erased word may hold anything there.
-    // No tool code reads it: the link, which may not call this subsystem, and the
-    // simulated module keep copies of their own, and a test checks both against
-    // this table, the reference.
+    // No tool code reads it: the link, which may not call this subsystem, keeps a
+    // copy of its own (in an erased range, a packet blank but for those bytes is
+    // not programmed), and a test checks that copy against this table, the
+    // reference, for every family code.
+    // The simulated module keeps no such rule: it erases to 0xFF and programs
+    // every byte it is sent.
     bool fourthByteOfWordIsNoCell;
     // The second byte of each odd program address: the verify passes over it,
     // and a mismatch shows the 16-bit word of the byte and the next.

@@ -95,25 +95,25 @@ EepromData::EepromData()
 
 EepromData::~EepromData() = default;
 
-void EepromData::GetFeatureMask(bool txModule)
+void EepromData::GetFeatureMask(bool txOnlyFeaturesApply)
 {
-    laserTempCompOff = txModule && BitClear(eeImage[EE_FEATURE0], 0);
+    laserTempCompOff = txOnlyFeaturesApply && BitClear(eeImage[EE_FEATURE0], 0);
     riReadClockStretchOff = BitClear(eeImage[EE_FEATURE0], 1);
     cecOff = BitClear(eeImage[EE_FEATURE0], 2);
     scdcOff = BitClear(eeImage[EE_FEATURE0], 3);
-    riReadRetryOff = txModule && BitClear(eeImage[EE_FEATURE1], 0);
+    riReadRetryOff = txOnlyFeaturesApply && BitClear(eeImage[EE_FEATURE1], 0);
     twoByteRiReadOn = BitClear(eeImage[EE_FEATURE2], 0);
 }
 
-void EepromData::SetFeatureMask(bool txModule)
+void EepromData::SetFeatureMask(bool txOnlyFeaturesApply)
 {
     uint8_t feature0 = Erased;
-    feature0 = ClearBitIf(feature0, 0, txModule && laserTempCompOff);
+    feature0 = ClearBitIf(feature0, 0, txOnlyFeaturesApply && laserTempCompOff);
     feature0 = ClearBitIf(feature0, 1, riReadClockStretchOff);
     feature0 = ClearBitIf(feature0, 2, cecOff);
     feature0 = ClearBitIf(feature0, 3, scdcOff);
     eeImage[EE_FEATURE0] = feature0;
-    eeImage[EE_FEATURE1] = ClearBitIf(Erased, 0, txModule && riReadRetryOff);
+    eeImage[EE_FEATURE1] = ClearBitIf(Erased, 0, txOnlyFeaturesApply && riReadRetryOff);
     eeImage[EE_FEATURE2] = ClearBitIf(Erased, 0, twoByteRiReadOn);
 }
 
@@ -183,11 +183,11 @@ bool EepromData::GetTessarineMode()
     return false;
 }
 
-void EepromData::UpdateInformation(bool txModule)
+void EepromData::UpdateInformation(bool txOnlyFeaturesApply)
 {
     if (!eeValid)
         return;
-    GetFeatureMask(txModule);
+    GetFeatureMask(txOnlyFeaturesApply);
     GetEeSerialNumber();
     GetEeLabelNumber();
 }

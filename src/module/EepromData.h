@@ -48,12 +48,15 @@ public:
     ~EepromData();
 
     // Despite their names, these decode and encode the three feature bytes
-    // (0xDD-0xDF), not a mask. GetFeatureMask sets the flags from them, the
-    // TX-only ones (laserTempCompOff, riReadRetryOff) false unless txModule.
+    // (0xDD-0xDF), not a mask. txOnlyFeaturesApply says whether the TX-only
+    // features (laserTempCompOff, riReadRetryOff) apply to the module: the tool
+    // passes TxOnlyFeaturesApply(), true unless the user ID marks the module RX,
+    // so also for a module of unknown or unread kind. GetFeatureMask sets the
+    // flags from the bytes, the TX-only ones false unless txOnlyFeaturesApply.
     // SetFeatureMask writes the three bytes anew from the flags: every bit no
-    // flag owns is 1, and so are the TX-only bits unless txModule.
-    void GetFeatureMask(bool txModule);
-    void SetFeatureMask(bool txModule);
+    // flag owns is 1, and so are the TX-only bits unless txOnlyFeaturesApply.
+    void GetFeatureMask(bool txOnlyFeaturesApply);
+    void SetFeatureMask(bool txOnlyFeaturesApply);
     // The serial number: the letters and digits from EE_SERIAL on, valid when 9
     // to 15 of them end in CR, LF or a space within the 16 bytes; else empty.
     void GetEeSerialNumber();
@@ -70,8 +73,9 @@ public:
     // Whether the generation byte (EE_GENERATION, 220) is 'T'; any other value
     // is overwritten with 'V' in eeImage.
     bool GetTessarineMode();
-    // When valid: the feature flags, the serial and the label decoded anew.
-    void UpdateInformation(bool txModule);
+    // When valid: the feature flags (the TX-only ones as GetFeatureMask takes
+    // txOnlyFeaturesApply), the serial and the label decoded anew.
+    void UpdateInformation(bool txOnlyFeaturesApply);
 
     // Not called by the tool. Whether the module may run the named mode: false
     // for an unknown name or a record not valid, a TX-only mode only when txModule.
@@ -81,7 +85,10 @@ public:
     // the last decode left them.
     void DumpInformation(bool txModule);
     // The record in 16 rows of 16 bytes between its start and end lines, or
-    // "EEPROM is not available." when not valid.
+    // "EEPROM is not available." when not valid. The rows leave std::cout in
+    // PrintHexByte's settings (upper-case hexadecimal, '0' fill), so a later
+    // address line printed with std::showbase shows "0X..." unless it sets
+    // std::nouppercase.
     void DumpEeprom();
 };
 

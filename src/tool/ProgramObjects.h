@@ -10,15 +10,23 @@
 // The program-wide objects of one run. The pointers are set once by the run
 // frame and live until the process ends.
 extern Comm* comm;
+// The run has no "-f": it is EEPROM-only, and program memory is neither read,
+// erased nor programmed. RunTool sets it true, for arguments without "-f",
+// before the objects are made; nothing sets it false again.
 extern bool NoFlash;
 extern DeviceData* deviceData;
 extern DeviceData* hexData;
 extern Device* device;
 extern Comm::BootInfo bootInfo;
 extern Comm::ExtendedQueryInfo extendedBootInfo;
+// "-p" failed or refused in this run: set by WriteDevice (a refusal, a record
+// left out, a failed program command), EraseDevice and VerifyDevice, and
+// cleared by CreateProgramObjects alone. RunOptionActions then prints "Module
+// Programming failed.".
 extern bool failureDetected;
 // The module's EEPROM range was read back in this run: only then may "-p"
-// program the record, so the module never receives a record it did not give.
+// program the record. The record it programs is that read-back record with the
+// file's bytes, the "-WE" edits and the switches over it.
 extern bool eepromReadFromModule;
 // hexData still holds bytes of a refused or partly imported file that no
 // read-back replaced: "-p" must not program such an image.

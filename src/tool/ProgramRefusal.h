@@ -5,8 +5,11 @@
 
 // Whether "-p" programs and verifies ranges of this type in this run: program
 // memory and the user ID unless noFlash, no other type but the record. The
-// record goes to the module only when it came from the module in this run, so
-// the module never receives a serial or label number that is not its own.
+// record goes to the module only when it was read back from the module in this
+// run: a record that was never read, whose kept identity bytes are then not the
+// module's, never reaches it. What goes is that read-back record with the file's
+// bytes, the "-WE" edits and the switches over it; "-WE" may change any offset,
+// the serial and label numbers too.
 bool Programmed(RangeType type, bool noFlash);
 
 // Why "-p" may not touch the module, decided before anything is sent; each

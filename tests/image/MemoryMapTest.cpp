@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <new>
 
 #include "Device.h"
 #include "DeviceData.h"
@@ -60,6 +62,17 @@ TEST(Device, ConstructionSetsDefaultsAndKeepsMap)
     EXPECT_EQ(device.eepromBytesPerAddress, 1u);
     EXPECT_EQ(device.configBytesPerAddress, 1u);
     EXPECT_EQ(device.userIdBytesPerAddress, 1u);
+}
+
+// The tool makes its geometry on the heap, where the block may hold old bytes:
+// no packet size may come from them before the query sets one.
+TEST(Device, NewGeometryHasNoPacketSizeWhateverItsMemoryHeld)
+{
+    DeviceData map;
+    alignas(Device) unsigned char storage[sizeof(Device)];
+    std::fill(std::begin(storage), std::end(storage), 0xA5);
+    Device* device = new (storage) Device(&map);
+    EXPECT_EQ(device->bytesPerPacket, 0u);
 }
 
 TEST(Device, SetUnknownRestoresDefaultsButNotPacketSize)
