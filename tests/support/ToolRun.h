@@ -18,7 +18,8 @@ struct RunResult {
     bool timedOut = false;  // killed after the time limit
 };
 
-// A new empty folder, unique to this call, below the test's temporary folder.
+// A new empty folder, unique to this call, below the test's temporary folder;
+// "" when it cannot be made.
 std::string MakeTempFolder(const std::string& tag);
 
 // Stores `module` in `folder`: configuration, memory and its report log (empty
