@@ -1,8 +1,12 @@
 // The hid_* calls of the link, answered by the attached simulated module.
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "SimModule.h"
 #ifdef OLMSIM_PRELOAD
@@ -12,13 +16,14 @@
 struct hid_device_ {
     // The module this handle was opened on; a handle outlives a detached module as an error.
     sim::SimModule* module;
+    // The device node, held open read-write while the handle is, as hidraw holds /dev/hidrawN.
+    int node;
 };
 
 namespace {
 
 const unsigned short BootloaderVendor = 0x04D8;
 const unsigned short BootloaderProduct = 0x003C;
-const char DevicePath[] = "sim:olm-bootloader";
 
 sim::SimModule* Module()
 {
@@ -26,6 +31,41 @@ sim::SimModule* Module()
     sim::AttachKeptModule();
 #endif
     return sim::AttachedModule();
+}
+
+// The node of a module kept in memory only: a file of its own, removed when the process ends.
+struct TemporaryNode {
+    std::string path;
+
+    TemporaryNode()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/olmsim-" +
+                              sim::NodeFileName + "-XXXXXX";
+        const int descriptor = mkstemp(&pattern[0]);
+        if (descriptor >= 0) {
+            close(descriptor);
+            path = pattern;
+        }
+    }
+    ~TemporaryNode()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+    }
+};
+
+// A real file stands for the device node, so that what the host does to the node
+// (a lock, stray bytes) happens to a file: in the module's folder when it has one.
+const std::string& NodePath()
+{
+#ifdef OLMSIM_PRELOAD
+    static const std::string kept = sim::KeptFolder().empty() ? "" : sim::KeptFolder() + "/" + sim::NodeFileName;
+    if (!kept.empty())
+        return kept;
+#endif
+    static const TemporaryNode node;
+    return node.path;
 }
 
 bool Matches(unsigned short vendor_id, unsigned short product_id)
@@ -46,9 +86,13 @@ struct hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short p
     sim::SimModule* module = Module();
     if (module == nullptr || !module->config.present || !Matches(vendor_id, product_id))
         return nullptr;
+    const std::string& node = NodePath();
+    const int created = open(node.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (created >= 0)
+        close(created);
     hid_device_info* info = new hid_device_info{};
-    info->path = new char[sizeof DevicePath];
-    std::memcpy(info->path, DevicePath, sizeof DevicePath);
+    info->path = new char[node.size() + 1];
+    std::memcpy(info->path, node.c_str(), node.size() + 1);
     info->vendor_id = BootloaderVendor;
     info->product_id = BootloaderProduct;
     info->bus_type = HID_API_BUS_USB;
@@ -65,13 +109,17 @@ void hid_free_enumeration(struct hid_device_info* devs)
     }
 }
 
-hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t* /*serial_number*/)
+hid_device* hid_open_path(const char* path)
 {
     sim::SimModule* module = Module();
-    if (module == nullptr || !module->config.present || module->config.openFails || !Matches(vendor_id, product_id))
+    if (module == nullptr || !module->config.present || module->config.openFails || path == nullptr ||
+        NodePath() != path)
+        return nullptr;
+    const int node = open(path, O_RDWR | O_CLOEXEC);
+    if (node < 0)
         return nullptr;
     ++module->openHandles;
-    return new hid_device{module};
+    return new hid_device{module, node};
 }
 
 int hid_set_nonblocking(hid_device* dev, int nonblock)
@@ -99,8 +147,7 @@ void hid_close(hid_device* dev)
 {
     if (sim::SimModule* module = ModuleOf(dev))
         --module->openHandles;
+    if (dev != nullptr)
+        close(dev->node);
     delete dev;
-#ifdef OLMSIM_PRELOAD
-    sim::StoreKeptModule();
-#endif
 }

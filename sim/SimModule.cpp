@@ -177,20 +177,58 @@ int SimModule::Write(const unsigned char* data, size_t length)
     int index = static_cast<int>(reportLog.size() - runStart);
     if (FindFault(FaultKind::WriteError, index) != nullptr)
         return -1;
-    const Fault* zero = FindFault(FaultKind::WriteZero, index);
-    if (zero != nullptr && zero->value < 0)
+    if (WriteWaits(index))
         return 0;
-    if (zero != nullptr && zeroWritesGiven_ < zero->value) {
-        ++zeroWritesGiven_;
-        return 0;
-    }
-    zeroWritesGiven_ = 0;
 
     Report report{};
     std::copy(data, data + std::min(length, report.size()), report.begin());
     reportLog.push_back(report);
     Act(report, index);
+    if (!liveFolder.empty())
+        StoreChanges();
     return static_cast<int>(std::min<size_t>(length, INT_MAX));
+}
+
+// The report at `index` is not taken yet: hid_write gives 0 while a write-zero
+// fault has zeros left to give or a late one its time left to wait.
+bool SimModule::WriteWaits(int index)
+{
+    const Fault* zero = FindFault(FaultKind::WriteZero, index);
+    if (zero != nullptr && zero->value < 0)
+        return true;
+    if (zero != nullptr && zeroWritesGiven_ < zero->value) {
+        ++zeroWritesGiven_;
+        return true;
+    }
+    if (const Fault* late = FindFault(FaultKind::WriteLate, index)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!lateWaiting_) {
+            lateWaiting_ = true;
+            lateSince_ = now;
+        }
+        if (now - lateSince_ < std::chrono::milliseconds(late->value))
+            return true;
+    }
+    zeroWritesGiven_ = 0;
+    lateWaiting_ = false;
+    return false;
+}
+
+void SimModule::NoteChange(size_t region, size_t first, size_t end)
+{
+    if (changed_.size() < memory.size())
+        changed_.resize(memory.size(), {0, 0});
+    std::pair<size_t, size_t>& span = changed_[region];
+    if (span.first == span.second)
+        span = {first, end};
+    else
+        span = {std::min(span.first, first), std::max(span.second, end)};
+}
+
+void SimModule::NoteChange(const uint8_t* cell, int region)
+{
+    const size_t offset = static_cast<size_t>(cell - memory[static_cast<size_t>(region)].data());
+    NoteChange(static_cast<size_t>(region), offset, offset + 1);
 }
 
 void SimModule::Act(const Report& report, int index)
@@ -269,8 +307,10 @@ void SimModule::Erase()
         if (uint8_t* cell = ByteAt(address))
             kept.emplace_back(cell, *cell);
     for (size_t i = 0; i < config.regions.size() && i < memory.size(); ++i)
-        if (config.regions[i].type == RegionProgram || config.regions[i].type == RegionUserId)
+        if (config.regions[i].type == RegionProgram || config.regions[i].type == RegionUserId) {
             std::fill(memory[i].begin(), memory[i].end(), 0xFF);
+            NoteChange(i, 0, memory[i].size());
+        }
     for (const auto& cell : kept)
         *cell.first = cell.second;
 }
@@ -289,14 +329,18 @@ void SimModule::Program(uint32_t address, uint8_t size, const Report& report)
             *cell = data[k];
         else
             *cell &= data[k];
+        NoteChange(cell, region);
     }
 }
 
 void SimModule::Drift()
 {
+    int region = 0;
     for (uint32_t address : config.driftBytes)
-        if (uint8_t* cell = ByteAt(address))
+        if (uint8_t* cell = ByteAt(address, &region)) {
             ++*cell;
+            NoteChange(cell, region);
+        }
 }
 
 int SimModule::Read(unsigned char* data, size_t length)

@@ -6,8 +6,10 @@
 // (unit tests) and, built as a preloaded shared library, for the real binary.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -87,20 +89,28 @@ struct Region {
     uint32_t length = 0;
 };
 
+// A fault strikes the report at `index`; a report that fails to write is not
+// received, so the next write is at the same index again.
 enum class FaultKind {
-    WriteError,  // hid_write gives -1 for report `index`
+    WriteError,  // hid_write gives -1 at `index`: for that report and every later write of the run
     ReadError,   // hid_read gives -1 for the answer to report `index`
-    NoAnswer,    // the answer to report `index` never comes: hid_read gives 0 for ever
+    NoAnswer,    // the answer to report `index` is withheld: hid_read gives 0 until the next report
     WrongEcho,   // the answer to report `index` echoes `value` in place of the command
     BadCount,    // the read-data answer to report `index` carries count `value`
-    WriteZero    // hid_write gives 0 `value` times before report `index` is written; -1: for ever
+    WriteZero,   // hid_write gives 0 `value` times before report `index` is written; -1: for ever
+    WriteLate    // hid_write gives 0 for `value` milliseconds before report `index` is written,
+                 // as a module busy erasing does
 };
 
 struct Fault {
     FaultKind kind = FaultKind::WriteError;
     int index = 0;  // 0-based index of the report among the reports of this run (from reportLog[runStart] on)
-    int value = 0;
+    int value = 0;  // what the kind says; not used by WriteError, ReadError and NoAnswer
 };
+
+// The file in a module's folder that stands for the module's device node, as
+// /dev/hidrawN does for a module on a USB port: hid_enumerate lists its path.
+const char NodeFileName[] = "hidraw";
 
 struct ModuleConfig {
     bool present = true;
@@ -134,9 +144,12 @@ public:
     // Reads switched to non-blocking by the host; a real device read in the
     // other mode would wait for an answer, so tests check the host asked for it.
     bool nonBlocking = false;
-    // Handles that hid_open gave on this module and hid_close has not yet
+    // Handles that hid_open_path gave on this module and hid_close has not yet
     // closed: a run that leaves one behind never let go of the device.
     int openHandles = 0;
+    // The folder this module writes each report's changes to as it acts on it
+    // (see WriteThroughTo); empty: kept in memory only.
+    std::string liveFolder;
 
     // The default module: a TX module (family 1, 58 bytes per packet, program
     // memory at 0x001000 length 0xF000, EEPROM at 0xF00000 length 256, user ID
@@ -160,6 +173,12 @@ public:
     // it gives false when the folder holds no module.conf.
     bool Load(const std::string& folder);
     bool Save(const std::string& folder) const;
+    // From now on, every report received changes the folder as it changes the
+    // module: its changed bytes in the region files, then its line in reports.log,
+    // so that a run cut off at any point leaves the folder as it left the module.
+    // Region files that do not hold exactly the region's stored bytes are written
+    // whole first. Gives false when a file could not be written.
+    bool WriteThroughTo(const std::string& folder);
 
 private:
     std::array<uint8_t, 64> answer_{};
@@ -167,6 +186,11 @@ private:
     bool answerFails_ = false;
     // hid_write results of 0 already given for the report now being written.
     int zeroWritesGiven_ = 0;
+    // A late report is being waited for, since lateSince_.
+    bool lateWaiting_ = false;
+    std::chrono::steady_clock::time_point lateSince_{};
+    // Bytes of each region that the report being acted on changed: [first, end), empty when equal.
+    std::vector<std::pair<size_t, size_t>> changed_;
     // The folder whose reports.log holds reportLog[0 .. storedReports_).
     mutable std::string storeFolder_;
     mutable size_t storedReports_ = 0;
@@ -181,6 +205,11 @@ private:
     void Erase();
     void Program(uint32_t address, uint8_t size, const Report& report);
     void Drift();
+    bool WriteWaits(int index);
+    void NoteChange(size_t region, size_t first, size_t end);
+    void NoteChange(const uint8_t* cell, int region);
+    bool StoreLog(const std::string& folder) const;
+    bool StoreChanges();
 };
 
 // The module the hid_* calls of this process talk to; null: no module attached.

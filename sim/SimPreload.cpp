@@ -1,6 +1,7 @@
 // The module of a process that runs with this library preloaded. It lives in the
-// folder named by OLMSIM_DIR, from one run to the next; without the variable the
-// default TX module serves in memory only.
+// folder named by OLMSIM_DIR, from one run to the next, and the folder changes
+// with each report it receives; without the variable the default TX module
+// serves in memory only.
 
 #include <cstdlib>
 #include <string>
@@ -15,20 +16,9 @@ namespace {
 struct KeptModule {
     SimModule module;
     std::string folder;  // empty: kept in memory only
-    size_t storedReports = 0;
-
-    // Every change of the module comes with a received report.
-    void StoreIfChanged()
-    {
-        if (folder.empty() || module.reportLog.size() == storedReports)
-            return;
-        module.Save(folder);
-        storedReports = module.reportLog.size();
-    }
 
     ~KeptModule()
     {
-        StoreIfChanged();
         if (AttachedModule() == &module)
             AttachedModule() = nullptr;
     }
@@ -56,16 +46,19 @@ void AttachKeptModule()
             kept.module = SimModule::TxModule();
             kept.module.Save(kept.folder);
         }
+        // A module that is not present receives nothing; its folder, perhaps a
+        // configuration just refused, is left exactly as it is.
+        if (kept.module.config.present)
+            kept.module.WriteThroughTo(kept.folder);
     } else {
         kept.module = SimModule::TxModule();
     }
-    kept.storedReports = kept.module.reportLog.size();
     AttachedModule() = &kept.module;
 }
 
-void StoreKeptModule()
+const std::string& KeptFolder()
 {
-    Kept().StoreIfChanged();
+    return Kept().folder;
 }
 
 }  // namespace sim

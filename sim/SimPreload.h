@@ -3,12 +3,14 @@
 
 // The module of a preloaded process, kept in the folder named by OLMSIM_DIR.
 
+#include <string>
+
 namespace sim {
 
 // Attaches the kept module on the first call; later calls do nothing.
 void AttachKeptModule();
-// Stores the attached module when it changed since it was last stored.
-void StoreKeptModule();
+// The folder the attached module lives in; empty when it is kept in memory only.
+const std::string& KeptFolder();
 
 }  // namespace sim
 

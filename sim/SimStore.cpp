@@ -4,19 +4,23 @@
 //                   present=1|0  open_fails=1|0  family=N  packet=N  marker=N
 //                   region=TYPE ADDRESS LENGTH      one line per region record, in order
 //                   fault=KIND INDEX VALUE          KIND: write_error read_error no_answer
-//                                                   wrong_echo bad_count write_zero;
+//                                                   wrong_echo bad_count write_zero write_late;
 //                                                   INDEX counts the reports of the run
 //                   stuck=ADDRESS  drift=ADDRESS    one line each
-//                 Blank lines, lines starting with '#' and malformed lines are skipped.
+//                 Blank lines and lines starting with '#' are skipped; any other line that
+//                 is not understood makes the module absent, with a message on stderr.
 //   region<i>.bin the raw memory of region i (shorter files leave the rest erased).
 //   reports.log   every report received, one per line as 130 hexadecimal digits, over every run.
 //                 Saving into the folder the module was loaded from (or last saved to)
 //                 appends the reports received since; saving elsewhere writes the whole log.
+//   A module written through to its folder stores each report's changes as it acts on
+//   them: the changed bytes of the region files, then the report's line in the log.
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "SimModule.h"
 
@@ -24,9 +28,10 @@ namespace sim {
 
 namespace {
 
-const char* const FaultNames[] = {"write_error", "read_error", "no_answer", "wrong_echo", "bad_count", "write_zero"};
-const FaultKind FaultKinds[] = {FaultKind::WriteError, FaultKind::ReadError, FaultKind::NoAnswer,
-                                FaultKind::WrongEcho,  FaultKind::BadCount,  FaultKind::WriteZero};
+const char* const FaultNames[] = {"write_error", "read_error", "no_answer", "wrong_echo",
+                                  "bad_count",   "write_zero", "write_late"};
+const FaultKind FaultKinds[] = {FaultKind::WriteError, FaultKind::ReadError, FaultKind::NoAnswer, FaultKind::WrongEcho,
+                                FaultKind::BadCount,   FaultKind::WriteZero, FaultKind::WriteLate};
 const size_t FaultKindCount = sizeof FaultKinds / sizeof FaultKinds[0];
 
 std::string ConfPath(const std::string& folder)
@@ -107,7 +112,8 @@ const char* FaultName(FaultKind kind)
     return "";
 }
 
-void ApplyConfLine(const std::string& key, std::istringstream& rest, ModuleConfig& config)
+// Takes one `key=value` line into `config`; false when the key is unknown or the value does not parse.
+bool ApplyConfLine(const std::string& key, std::istringstream& rest, ModuleConfig& config)
 {
     const long long U32 = 0xFFFFFFFFLL;
     long long v[3];
@@ -131,23 +137,34 @@ void ApplyConfLine(const std::string& key, std::istringstream& rest, ModuleConfi
     else if (key == "fault") {
         std::string name;
         FaultKind kind;
-        if (rest >> name && ParseFaultKind(name, &kind) && ParseNumbers(rest, 2, INT32_MIN, INT32_MAX, v))
-            config.faults.push_back({kind, static_cast<int>(v[0]), static_cast<int>(v[1])});
-    }
+        if (!(rest >> name) || !ParseFaultKind(name, &kind) || !ParseNumbers(rest, 2, INT32_MIN, INT32_MAX, v))
+            return false;
+        config.faults.push_back({kind, static_cast<int>(v[0]), static_cast<int>(v[1])});
+    } else
+        return false;
+    return true;
 }
 
-void ParseConf(std::istream& in, ModuleConfig& config)
+// Reads the configuration; false, after a message on stderr naming the first line
+// that is not understood, when there is one: a user must not believe a fault is set
+// that the module never took.
+bool ParseConf(std::istream& in, const std::string& path, ModuleConfig& config)
 {
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        size_t equals = line.find('=');
-        if (line.empty() || line[0] == '#' || equals == std::string::npos)
+        if (line.empty() || line[0] == '#')
             continue;
-        std::istringstream rest(line.substr(equals + 1));
-        ApplyConfLine(line.substr(0, equals), rest, config);
+        const size_t equals = line.find('=');
+        std::istringstream rest(equals != std::string::npos ? line.substr(equals + 1) : std::string());
+        if (equals == std::string::npos || !ApplyConfLine(line.substr(0, equals), rest, config)) {
+            std::fprintf(stderr, "olmsim: %s line %d is not understood, so the module is not present: %s\n",
+                         path.c_str(), number, line.c_str());
+            return false;
+        }
     }
+    return true;
 }
 
 int HexDigit(char c)
@@ -213,6 +230,24 @@ void WriteReport(std::ostream& out, const Report& report)
     out << line;
 }
 
+bool WriteRegion(const std::string& folder, size_t i, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream bin(RegionPath(folder, i), std::ios::binary | std::ios::trunc);
+    bin.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bin.close();
+    return !bin.fail();
+}
+
+// Writes bytes [first, end) of region i over the same bytes of its file.
+bool WriteRegionSpan(const std::string& folder, size_t i, const std::vector<uint8_t>& bytes, size_t first, size_t end)
+{
+    std::fstream bin(RegionPath(folder, i), std::ios::binary | std::ios::in | std::ios::out);
+    bin.seekp(static_cast<std::streamoff>(first));
+    bin.write(reinterpret_cast<const char*>(bytes.data() + first), static_cast<std::streamsize>(end - first));
+    bin.close();
+    return !bin.fail();
+}
+
 }  // namespace
 
 bool SimModule::Load(const std::string& folder)
@@ -221,7 +256,10 @@ bool SimModule::Load(const std::string& folder)
     if (!conf)
         return false;
     SimModule loaded;
-    ParseConf(conf, loaded.config);
+    if (!ParseConf(conf, ConfPath(folder), loaded.config)) {
+        loaded.config = ModuleConfig();
+        loaded.config.present = false;
+    }
     loaded.ResetMemory();
     for (size_t i = 0; i < loaded.memory.size(); ++i) {
         std::ifstream bin(RegionPath(folder, i), std::ios::binary);
@@ -254,14 +292,13 @@ bool SimModule::Save(const std::string& folder) const
     WriteConf(conf, config);
     conf.close();
     bool ok = !conf.fail();
+    for (size_t i = 0; i < memory.size(); ++i)
+        ok = WriteRegion(folder, i, memory[i]) && ok;
+    return StoreLog(folder) && ok;
+}
 
-    for (size_t i = 0; i < memory.size(); ++i) {
-        std::ofstream bin(RegionPath(folder, i), std::ios::binary | std::ios::trunc);
-        bin.write(reinterpret_cast<const char*>(memory[i].data()), static_cast<std::streamsize>(memory[i].size()));
-        bin.close();
-        ok = ok && !bin.fail();
-    }
-
+bool SimModule::StoreLog(const std::string& folder) const
+{
     bool continues = folder == storeFolder_ && storedReports_ <= reportLog.size();
     size_t first = continues ? storedReports_ : 0;
     std::ofstream log(LogPath(folder), continues ? std::ios::app : std::ios::trunc);
@@ -272,7 +309,38 @@ bool SimModule::Save(const std::string& folder) const
         return false;
     storeFolder_ = folder;
     storedReports_ = reportLog.size();
+    return true;
+}
+
+bool SimModule::WriteThroughTo(const std::string& folder)
+{
+    bool ok = true;
+    if (folder != storeFolder_) {
+        ok = Save(folder);
+    } else {
+        for (size_t i = 0; i < memory.size(); ++i) {
+            std::error_code unknown;
+            if (std::filesystem::file_size(RegionPath(folder, i), unknown) != memory[i].size() || unknown)
+                ok = WriteRegion(folder, i, memory[i]) && ok;
+        }
+        ok = StoreLog(folder) && ok;
+    }
+    liveFolder = folder;
     return ok;
+}
+
+// A report's changes go to the region files before its line goes to the log, so
+// that a report the log shows has left its mark.
+bool SimModule::StoreChanges()
+{
+    bool ok = true;
+    for (size_t i = 0; i < changed_.size() && i < memory.size(); ++i) {
+        std::pair<size_t, size_t>& span = changed_[i];
+        if (span.first != span.second)
+            ok = WriteRegionSpan(liveFolder, i, memory[i], span.first, span.second) && ok;
+        span = {0, 0};
+    }
+    return StoreLog(liveFolder) && ok;
 }
 
 }  // namespace sim

@@ -2,16 +2,21 @@
 
 #include <cstring>
 #include <iostream>
+#include <string>
+
+#include "NodeLock.h"
 
 const uint32_t Comm::SyncWaitTime;
 std::chrono::steady_clock::duration Comm::pollBound = std::chrono::milliseconds(Comm::SyncWaitTime);
 
-Comm::Comm() : hidHandle(nullptr), connected(false) {}
+Comm::Comm() : hidHandle(nullptr), connected(false), nodeLock(-1) {}
 
-// The owner closes the link first; the handle is only forgotten here.
+// The owner closes the link first; the handle is only forgotten here, but the
+// lock goes, so that a later link in this process can have the module.
 Comm::~Comm()
 {
     hidHandle = nullptr;
+    ReleaseNodeLock(nodeLock);
 }
 
 void Comm::PollUSB()
@@ -26,10 +31,28 @@ bool Comm::isConnected()
     return connected;
 }
 
+namespace {
+
+// The path of the first device that hid_enumerate lists; empty when there is none.
+std::string FirstDevicePath()
+{
+    hid_device_info* devices = hid_enumerate(Comm::VendorId, Comm::ProductId);
+    std::string path = devices != nullptr && devices->path != nullptr ? devices->path : "";
+    hid_free_enumeration(devices);
+    return path;
+}
+
+}  // namespace
+
 int Comm::open()
 {
-    hidHandle = hid_open(VendorId, ProductId, nullptr);
+    close();
+    const std::string path = FirstDevicePath();
+    if (!path.empty() && LockNode(path, &nodeLock)) {
+        hidHandle = hid_open_path(path.c_str());
+    }
     if (hidHandle == nullptr) {
+        ReleaseNodeLock(nodeLock);
         connected = false;
         std::cout << "Unable to open device." << std::endl;
         return NotConnected;
@@ -46,6 +69,7 @@ void Comm::close()
     }
     hidHandle = nullptr;
     connected = false;
+    ReleaseNodeLock(nodeLock);
 }
 
 namespace {

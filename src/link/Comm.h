@@ -11,6 +11,8 @@ class Comm {
 public:
     hid_device* hidHandle;
     bool connected;
+    // The module's node, held open for its lock while the link is open; -1 when none is held.
+    int nodeLock;
 
     static const uint32_t SyncWaitTime = 40000;
     // How long SendPacket and ReceivePacket keep polling a device that reports
@@ -87,7 +89,7 @@ public:
 
     // A link that is not connected; nothing is opened.
     Comm();
-    // Forgets the handle without closing it: the owner calls close() first.
+    // Forgets the handle without closing it (the owner calls close() first), and lets go of the lock.
     ~Comm();
 
     // Looks once for a device with VendorId and ProductId: connected tells
@@ -95,10 +97,14 @@ public:
     // connected has no handle yet, so open() must come before any command.
     void PollUSB();
     bool isConnected();
-    // Opens the first matching device with non-blocking reads: Success, or
-    // NotConnected with "Unable to open device." (the link is then not connected).
+    // Closes the link if open, then opens the first device that hid_enumerate lists for VendorId and
+    // ProductId, by its path, with non-blocking reads, and holds it alone until
+    // close() (see NodeLock.h): Success, or NotConnected with "Unable to open
+    // device." when none is listed, when another process holds the module, or
+    // when hid_open_path fails; the link is then not connected and nothing is held.
     int open();
-    // Closes the device if open; the link is not connected afterwards. Safe to repeat.
+    // Closes the device if open and lets go of the module; the link is not
+    // connected afterwards. Safe to repeat.
     void close();
 
     // The query (and the extended query): one command report, one answer into

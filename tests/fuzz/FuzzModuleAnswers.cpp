@@ -150,12 +150,14 @@ void RunWithFaults(const sweep::Road& road, const std::set<std::string>& cleanFa
 struct hid_device_info* hid_enumerate(unsigned short, unsigned short)
 {
     theDeviceInfo = hid_device_info{};
+    // No file has this name: the link opens the device without a lock on its node.
+    theDeviceInfo.path = const_cast<char*>("fuzz:module");
     return &theDeviceInfo;
 }
 
 void hid_free_enumeration(struct hid_device_info*) {}
 
-hid_device* hid_open(unsigned short, unsigned short, const wchar_t*)
+hid_device* hid_open_path(const char*)
 {
     return &theDevice;
 }

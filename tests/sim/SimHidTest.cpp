@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <hidapi.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
 
 #include "SimModule.h"
 
@@ -18,54 +23,88 @@ protected:
     void TearDown() override { sim::AttachedModule() = nullptr; }
 };
 
-TEST_F(SimHidTest, EnumerationAndOpeningFollowTheModule)
+// The path of the first device listed; empty when none is.
+std::string ListedPath()
+{
+    hid_device_info* list = hid_enumerate(Vendor, Product);
+    std::string path = list != nullptr && list->path != nullptr ? list->path : "";
+    hid_free_enumeration(list);
+    return path;
+}
+
+// How many of this process's descriptors are open on `path`, and how many of them for writing.
+std::pair<int, int> DescriptorsOn(const std::string& path)
+{
+    std::pair<int, int> counts{0, 0};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path(), gone) != path)
+            continue;
+        ++counts.first;
+        const int flags = fcntl(std::stoi(entry.path().filename().string()), F_GETFL);
+        if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR)
+            ++counts.second;
+    }
+    return counts;
+}
+
+TEST_F(SimHidTest, EnumerationListsARealNodeThatOpeningFollows)
 {
     hid_device_info* list = hid_enumerate(Vendor, Product);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->vendor_id, Vendor);
     EXPECT_EQ(list->product_id, Product);
-    EXPECT_NE(list->path, nullptr);
+    ASSERT_NE(list->path, nullptr);
+    const std::string node = list->path;
     EXPECT_EQ(list->next, nullptr);
     hid_free_enumeration(list);
     hid_free_enumeration(nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(node)) << node;
     EXPECT_EQ(hid_enumerate(0x1234, Product), nullptr);
+    EXPECT_EQ(hid_open_path("/dev/null"), nullptr);
+    EXPECT_EQ(hid_open_path(nullptr), nullptr);
 
     module.config.openFails = true;
-    EXPECT_NE((list = hid_enumerate(Vendor, Product)), nullptr);
-    hid_free_enumeration(list);
-    EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
+    EXPECT_EQ(ListedPath(), node);
+    EXPECT_EQ(hid_open_path(node.c_str()), nullptr);
 
     module.config.openFails = false;
     module.config.present = false;
     EXPECT_EQ(hid_enumerate(Vendor, Product), nullptr);
-    EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
+    EXPECT_EQ(hid_open_path(node.c_str()), nullptr);
 
     sim::AttachedModule() = nullptr;
     EXPECT_EQ(hid_enumerate(Vendor, Product), nullptr);
-    EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
+    EXPECT_EQ(hid_open_path(node.c_str()), nullptr);
 }
 
-TEST_F(SimHidTest, ModuleCountsTheHandlesOpenedOnItAndNotYetClosed)
+// As hidraw does with /dev/hidrawN, an open device holds its node open read-write.
+TEST_F(SimHidTest, ModuleCountsTheHandlesOpenedOnItAndHoldsTheirNodes)
 {
-    hid_device* first = hid_open(Vendor, Product, nullptr);
-    hid_device* second = hid_open(Vendor, Product, nullptr);
+    const std::string node = ListedPath();
+    ASSERT_NE(node, "");
+    hid_device* first = hid_open_path(node.c_str());
+    hid_device* second = hid_open_path(node.c_str());
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(module.openHandles, 2);
+    EXPECT_EQ(DescriptorsOn(node), std::make_pair(2, 2));
     hid_close(first);
     EXPECT_EQ(module.openHandles, 1);
+    EXPECT_EQ(DescriptorsOn(node), std::make_pair(1, 1));
     module.config.openFails = true;
-    EXPECT_EQ(hid_open(Vendor, Product, nullptr), nullptr);
+    EXPECT_EQ(hid_open_path(node.c_str()), nullptr);
     EXPECT_EQ(module.openHandles, 1);
     hid_close(second);
     EXPECT_EQ(module.openHandles, 0);
+    EXPECT_EQ(DescriptorsOn(node), std::make_pair(0, 0));
     hid_close(nullptr);
     EXPECT_EQ(module.openHandles, 0);
 }
 
 TEST_F(SimHidTest, AnOpenHandleCarriesReportsBothWays)
 {
-    hid_device* dev = hid_open(Vendor, Product, nullptr);
+    hid_device* dev = hid_open_path(ListedPath().c_str());
     ASSERT_NE(dev, nullptr);
     EXPECT_EQ(hid_set_nonblocking(dev, 1), 0);
     unsigned char buffer[65] = {0, 2};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "SimModule.h"
@@ -130,6 +131,50 @@ TEST_F(SimStoreTest, ReportsReceivedAfterLoadingAreAppendedOnce)
     EXPECT_TRUE(LogLines().empty());
 }
 
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A run cut off at any report leaves the folder as it left the module: nothing
+// waits for a save at the end.
+TEST_F(SimStoreTest, AModuleWrittenThroughStoresEachReportAsItActs)
+{
+    SimModule stored = SimModule::TxModule();
+    stored.config.driftBytes = {0x1010};
+    ASSERT_TRUE(stored.Save(folder));
+    std::ofstream(folder + "/region1.bin", std::ios::trunc) << "short";  // completed from the module as loaded
+
+    SimModule module;
+    ASSERT_TRUE(module.Load(folder));
+    ASSERT_TRUE(module.WriteThroughTo(folder));
+    std::vector<uint8_t> eeprom = module.memory[1];
+    EXPECT_EQ(FileBytes(folder + "/region1.bin"), eeprom);
+
+    Send(module, sim::CmdErase);
+    EXPECT_EQ(FileBytes(folder + "/region0.bin"), std::vector<uint8_t>(0xF000, 0xFF));
+    EXPECT_EQ(FileBytes(folder + "/region2.bin"), std::vector<uint8_t>(8, 0xFF));
+    ASSERT_EQ(LogLines().size(), 1u);
+
+    Send(module, sim::CmdProgram, 0x1010, 1);
+    Send(module, sim::CmdProgram, 0xF00020, 1);
+    Send(module, sim::CmdProgramComplete);  // the drift byte, now 0x5A, counts up
+    std::vector<uint8_t> program(0xF000, 0xFF);
+    program[0x10] = 0x5B;
+    eeprom[0x20] = 0x5A;
+    EXPECT_EQ(FileBytes(folder + "/region0.bin"), program);
+    EXPECT_EQ(FileBytes(folder + "/region1.bin"), eeprom);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].substr(0, 4), "0006");
+
+    SimModule next;
+    ASSERT_TRUE(next.Load(folder));
+    EXPECT_EQ(next.memory, module.memory);
+    EXPECT_EQ(next.reportLog, module.reportLog);
+}
+
 // hid_write's result for each of `count` queries.
 std::vector<int> WriteQueries(SimModule& module, int count)
 {
@@ -162,31 +207,21 @@ TEST_F(SimStoreTest, FaultIndexCountsTheReportsOfTheRun)
     EXPECT_EQ(WriteQueries(third, 3), thirdFails);
 }
 
-TEST_F(SimStoreTest, LoadSkipsMalformedLinesAndNeedsAConfiguration)
+TEST_F(SimStoreTest, LoadReadsAHandMadeModuleAndNeedsAConfiguration)
 {
     SimModule module = SimModule::TxModule();
     EXPECT_FALSE(module.Load(folder));
     EXPECT_EQ(module.config.regions.size(), 3u);
 
     WriteConf("# a hand-made module\n"
+              "\n"
               "family=0x2\n"
-              "packet=300\n"
-              "marker=\n"
-              "present=yes\n"
               "region=1 4096 0x100\n"
-              "region=2 0x1000000000 4\n"
-              "region=4 0x200000\n"
-              "region=4 0x200000 8 9\n"
               "region=2 0xF00000 0x10\r\n"
               "fault=no_answer 3 0\n"
-              "fault=wrong_echo x 1\n"
-              "fault=bogus 1 1\n"
               "fault=write_zero 5 -1\n"
-              "stuck=0x1001\n"
-              "drift=-4\n"
-              "garbage without equals\n"
-              "=\n"
-              "unknown=1\n");
+              "fault=write_late 1 250\n"
+              "stuck=0x1001\n");
     std::ofstream(folder + "/region1.bin") << "AB";
     std::ofstream(folder + "/reports.log") << "00\n" + std::string(130, '0') + "\nzz" + std::string(128, '0') + "\n";
     ASSERT_TRUE(module.Load(folder));
@@ -198,17 +233,53 @@ TEST_F(SimStoreTest, LoadSkipsMalformedLinesAndNeedsAConfiguration)
     EXPECT_EQ(module.config.regions[0].address, 0x1000u);
     EXPECT_EQ(module.config.regions[1].type, sim::RegionEeprom);
     EXPECT_EQ(module.config.regions[1].length, 0x10u);
-    ASSERT_EQ(module.config.faults.size(), 2u);
+    ASSERT_EQ(module.config.faults.size(), 3u);
     EXPECT_EQ(module.config.faults[1].kind, FaultKind::WriteZero);
     EXPECT_EQ(module.config.faults[1].value, -1);
+    EXPECT_EQ(module.config.faults[2].kind, FaultKind::WriteLate);
+    EXPECT_EQ(module.config.faults[2].value, 250);
     EXPECT_EQ(module.config.stuckBytes, std::vector<uint32_t>{0x1001});
-    EXPECT_TRUE(module.config.driftBytes.empty());
     EXPECT_EQ(module.memory[0], std::vector<uint8_t>(0x200, 0xFF));  // family 2: two bytes per address
     ASSERT_EQ(module.memory[1].size(), 16u);
     EXPECT_EQ(module.memory[1][0], 'A');
     EXPECT_EQ(module.memory[1][1], 'B');
     EXPECT_EQ(module.memory[1][2], 0xFF);
     EXPECT_EQ(module.reportLog.size(), 1u);
+}
+
+// A line that is not understood is never skipped: a user would believe a fault
+// is set that the module never took. The module is then absent, and says why.
+TEST_F(SimStoreTest, ALineNotUnderstoodNamesItselfAndLeavesTheModuleAbsent)
+{
+    const char* const badLines[] = {
+        "packet=300",
+        "marker=",
+        "present=yes",
+        "region=2 0x1000000000 4",
+        "region=4 0x200000",
+        "region=4 0x200000 8 9",
+        "fault=wrong_echo x 1",
+        "fault=bogus 1 1",
+        "fault=write_error 2",
+        "fault=no_answer",
+        "drift=-4",
+        "garbage without equals",
+        "=",
+        "unknown=1",
+    };
+    for (const char* bad : badLines) {
+        SCOPED_TRACE(bad);
+        WriteConf(std::string("family=1\nregion=1 0x1000 0x100\n# fine so far\n") + bad + "\nstuck=0x1001\n");
+        SimModule module = SimModule::TxModule();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(module.Load(folder));
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(module.config.present);
+        EXPECT_TRUE(module.config.regions.empty());
+        EXPECT_TRUE(module.config.stuckBytes.empty());
+        EXPECT_EQ(message, "olmsim: " + folder +
+                               "/module.conf line 4 is not understood, so the module is not present: " + bad + "\n");
+    }
 }
 
 }  // namespace

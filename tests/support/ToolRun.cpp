@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,7 +102,7 @@ sim::SimModule TakeModule(const std::string& folder)
 }
 
 RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds,
-                     const Preload& extra)
+                     const Preload& extra, const RunControl& control)
 {
     RunResult result;
     int outPipe[2];
@@ -124,6 +125,8 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
         close(errPipe[0]);
         close(outPipe[1]);
         close(errPipe[1]);
+        for (int descriptor : control.closedDescriptors)
+            close(descriptor);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -134,14 +137,24 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
-    while (open > 0) {
+    int status = 0;
+    bool exited = false;
+    // Until the process is gone and its output read: a run started without its
+    // standard descriptors closes no pipe at its end, so the process is watched too.
+    while (!exited || open > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             result.timedOut = true;
             break;
         }
-        if (poll(fds, 2, static_cast<int>(left.count())) < 0)
+        if (control.killWhen && !result.killed && control.killWhen()) {
+            kill(pid, SIGKILL);
+            result.killed = true;
+        }
+        const bool watching = open == 0 || (control.killWhen && !result.killed);
+        if (poll(fds, 2, watching ? std::min<int>(static_cast<int>(left.count()), 5) : static_cast<int>(left.count())) <
+            0)
             break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
@@ -156,21 +169,32 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
                 --open;
             }
         }
+        exited = exited || waitpid(pid, &status, WNOHANG) == pid;
     }
     for (pollfd& fd : fds)
         if (fd.fd >= 0)
             close(fd.fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!result.timedOut && WIFEXITED(status))
+    if (!exited)
+        waitpid(pid, &status, 0);
+    if (!result.timedOut && !result.killed && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     return result;
 }
 
 Preload ReadFailsFrom(const std::string& file, long offset, const std::string& log)
 {
+    return FileFaultAt(FileFault::FailWithEio, file, offset, log);
+}
+
+Preload FileFaultAt(FileFault fault, const std::string& file, long offset, const std::string& log,
+                    const std::string& source)
+{
+    // The library's OLMREADFAULT_MODE for each fault, in the order of FileFault.
+    static const char* const Modes[] = {"eio", "eintr", "rewrite", "rewrite-keeping-times", "rename", "stat-regular"};
     return {OLMREADFAULT_PATH,
-            {"OLMREADFAULT_FILE=" + file, "OLMREADFAULT_OFFSET=" + std::to_string(offset), "OLMREADFAULT_LOG=" + log}};
+            {"OLMREADFAULT_MODE=" + std::string(Modes[static_cast<int>(fault)]), "OLMREADFAULT_FILE=" + file,
+             "OLMREADFAULT_OFFSET=" + std::to_string(offset), "OLMREADFAULT_LOG=" + log,
+             "OLMREADFAULT_SOURCE=" + source}};
 }
 
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content)

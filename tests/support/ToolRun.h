@@ -4,6 +4,7 @@
 // Runs the real olmtool binary on a simulated module kept in a folder, as a user would.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ struct RunResult {
     std::string err;        // everything written to standard error
     int status = -1;        // exit status; -1 when the process did not exit normally
     bool timedOut = false;  // killed after the time limit
+    bool killed = false;    // killed because RunControl::killWhen said so
+};
+
+// How a run starts and when it is cut off.
+struct RunControl {
+    std::vector<int> closedDescriptors;  // standard descriptors the run starts without
+    // Asked every few milliseconds while the run goes on; true kills it with SIGKILL.
+    std::function<bool()> killWhen;
 };
 
 // A new empty folder, unique to this call, below the test's temporary folder;
@@ -38,11 +47,27 @@ struct Preload {
 
 // Runs build/olmtool with `args`, the simulated module preloaded and kept in `folder`.
 RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds = 120,
-                     const Preload& extra = {});
+                     const Preload& extra = {}, const RunControl& control = {});
 
 // Makes every read of `file` fail with EIO from byte `offset` on (a read that
 // would cross it stops short of it); each failed read adds a line to `log`.
 Preload ReadFailsFrom(const std::string& file, long offset, const std::string& log);
+
+// What the read-fault library (tests/support/ReadFault.cpp) makes befall a file.
+enum class FileFault {
+    FailWithEio,          // every read from the offset on
+    InterruptOnce,        // the read at the offset fails once with EINTR
+    RewriteInPlace,       // before the read at the offset, with the source's contents
+    RewriteKeepingTimes,  // the same, with the file's times set back
+    RenameOver,           // before the read at the offset, the source is renamed over the file
+    StatAsRegular,        // stat of the file's name reports a regular file; no offset
+};
+
+// Makes `fault` befall `file` at byte `offset` (a read that would cross it stops
+// short of it); each time the fault acts, it adds a line to `log`. `source` is
+// the other file of a rewrite or a rename.
+Preload FileFaultAt(FileFault fault, const std::string& file, long offset, const std::string& log,
+                    const std::string& source = "");
 
 // Writes `content` to folder/name and gives the path.
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content);

@@ -1,0 +1,30 @@
+#include "NodeLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool LockNode(const std::string& path, int* lock)
+{
+    *lock = -1;
+    const int node = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (node < 0) {
+        return errno == ENOENT;
+    }
+    if (flock(node, LOCK_EX | LOCK_NB) != 0) {
+        close(node);
+        return false;
+    }
+    *lock = node;
+    return true;
+}
+
+void ReleaseNodeLock(int& lock)
+{
+    if (lock >= 0) {
+        close(lock);
+    }
+    lock = -1;
+}

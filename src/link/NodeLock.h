@@ -1,0 +1,22 @@
+#ifndef OLMTOOL_LINK_NODELOCK_H
+#define OLMTOOL_LINK_NODELOCK_H
+
+#include <string>
+
+// hidraw lets any number of processes open a module's node, and two runs at once
+// would each program what it read before the other's change. A run therefore
+// holds the node alone, by flock on the node itself: the convention that other
+// programs honour for device nodes, and one that goes with the process however
+// it ends.
+
+// Opens the node at `path` (read-only, close-on-exec, non-blocking) and takes an
+// exclusive lock on it without waiting; `*lock` then holds the descriptor. True
+// also when no file has that name (a HID backend whose paths are not device
+// nodes, which claims the interface itself), `*lock` staying -1. False, nothing
+// held, when the node does not open or another process holds the lock.
+bool LockNode(const std::string& path, int* lock);
+
+// Lets go of a lock that LockNode took; -1 afterwards. Safe to repeat.
+void ReleaseNodeLock(int& lock);
+
+#endif

@@ -1,0 +1,160 @@
+// One run at a time on a module, and nothing of a run but its reports reaching
+// it: a run holds the module's node alone, a run started without its standard
+// descriptors sends no message line into the node, and a run cut off at any
+// report leaves the module as far as it got.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FaultRuns.h"
+#include "ModuleRuns.h"
+
+using namespace moduleruns;
+using testsupport::RunOlmtool;
+using testsupport::RunResult;
+using testsupport::TakeModule;
+
+namespace {
+
+std::string NodeOf(const std::string& folder)
+{
+    return folder + "/" + sim::NodeFileName;
+}
+
+// A run of `args` on a fresh default TX module: its transcript and the module it leaves.
+struct Reference {
+    Transcript lines;
+    sim::SimModule after;
+};
+
+Reference RunOnFreshModule(const std::vector<std::string>& args, sim::SimModule module = sim::SimModule::TxModule())
+{
+    const std::string folder = ModuleFolder("reference", module);
+    Reference reference;
+    reference.lines = RunLines(args, folder);
+    reference.after = TakeModule(folder);
+    return reference;
+}
+
+// What a run prints when the module is attached but cannot be opened.
+Transcript FailedOpenLines(const std::vector<std::string>& args)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    module.config.openFails = true;
+    return RunOnFreshModule(args, module).lines;
+}
+
+// The index, among a run's reports, of the first of `command` after the report at `after`.
+size_t FirstAfter(const sim::SimModule& module, size_t after, uint8_t command)
+{
+    for (size_t i = after + 1; i < module.reportLog.size(); ++i)
+        if (sim::ReportCommand(module.reportLog[i]) == command)
+            return i;
+    return module.reportLog.size();
+}
+
+size_t LastOf(const sim::SimModule& module, uint8_t command)
+{
+    for (size_t i = module.reportLog.size(); i > 0; --i)
+        if (sim::ReportCommand(module.reportLog[i - 1]) == command)
+            return i - 1;
+    return module.reportLog.size();
+}
+
+size_t LoggedReports(const std::string& folder)
+{
+    return TakeModule(folder).reportLog.size();
+}
+
+// Another process holds the module: the run is a failed open, sends nothing and
+// waits for nothing; once the holder lets go, the next run has the module.
+TEST(ModuleHeldAlone, ANodeLockedElsewhereIsAFailedOpen)
+{
+    const std::string folder = ModuleFolder("locked", sim::SimModule::TxModule());
+    const std::vector<std::string> args = {"-f", WriteFirmware(folder, "fw.hex", TxFirmware()), "-p", "-v"};
+    const int holder = open(NodeOf(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(RunLines(args, folder), FailedOpenLines(args));
+    const sim::SimModule untouched = TakeModule(folder);
+    EXPECT_TRUE(untouched.reportLog.empty());
+    EXPECT_EQ(testsupport::FirstDifference(untouched, sim::SimModule::TxModule().memory), "");
+
+    close(holder);
+    const Reference free = RunOnFreshModule(args);
+    EXPECT_EQ(RunLines(args, folder), free.lines);
+    EXPECT_EQ(testsupport::FirstDifference(TakeModule(folder), free.after.memory), "");
+}
+
+// Started without standard descriptors, the run would give them to the first
+// files it opens, the module's node among them, and write its lines into the
+// module. No "-v": its first line, written to a closed descriptor, would stop
+// standard output before the node could take it.
+TEST(ClosedStandardDescriptors, NoLineStraysIntoTheModule)
+{
+    const Reference open = RunOnFreshModule(
+        {"-f", WriteFirmware(ModuleFolder("fw", sim::SimModule::TxModule()), "fw.hex", TxFirmware()), "-p", "-i"});
+    const std::vector<std::vector<int>> closedSets = {{1}, {0, 1}, {1, 2}, {0, 1, 2}, {0, 2}};
+    for (const std::vector<int>& closed : closedSets) {
+        std::string name;
+        for (int descriptor : closed)
+            name += " " + std::to_string(descriptor);
+        SCOPED_TRACE("closed:" + name);
+        const std::string folder = ModuleFolder("closed", sim::SimModule::TxModule());
+        const std::string firmware = WriteFirmware(folder, "fw.hex", TxFirmware());
+        const RunResult run = RunOlmtool({"-f", firmware, "-p", "-i"}, folder, 120, {}, {closed, nullptr});
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0);
+        struct stat node;
+        ASSERT_EQ(stat(NodeOf(folder).c_str(), &node), 0);
+        EXPECT_EQ(node.st_size, 0);
+        const sim::SimModule after = TakeModule(folder);
+        EXPECT_EQ(testsupport::FirstDifference(after, open.after.memory), "");
+        EXPECT_TRUE(after.reportLog == open.after.reportLog)
+            << after.reportLog.size() << " reports, with descriptors open " << open.after.reportLog.size();
+    }
+}
+
+// The module stops answering in the verify and the run is killed there: the
+// folder holds what the run had programmed, a second run meanwhile is refused
+// without sending a report, and the next run after the kill sees the programmed module.
+TEST(KilledRun, LeavesWhatItProgrammedAndHeldTheModuleUntilThen)
+{
+    const std::vector<std::string> args = {"-SDisCec", "-p"};
+    const Reference whole = RunOnFreshModule(args);
+    const size_t verifyRead = FirstAfter(whole.after, LastOf(whole.after, sim::CmdProgramComplete), CmdGetData);
+    ASSERT_LT(verifyRead, whole.after.reportLog.size());
+
+    const std::string folder =
+        ModuleFolder("killed", faultruns::WithFaults(sim::SimModule::TxModule(),
+                                                     {{sim::FaultKind::NoAnswer, static_cast<int>(verifyRead), 0}}));
+    RunResult meanwhile;
+    size_t loggedMeanwhile = 0;
+    const RunResult killed = RunOlmtool(args, folder, 120, {}, {{}, [&] {
+                                                                    if (LoggedReports(folder) <= verifyRead)
+                                                                        return false;
+                                                                    meanwhile = RunOlmtool({"-i"}, folder);
+                                                                    loggedMeanwhile = LoggedReports(folder);
+                                                                    return true;
+                                                                }});
+    ASSERT_TRUE(killed.killed) << killed.out;
+    EXPECT_EQ(testsupport::Lines(meanwhile.out), FailedOpenLines({"-i"}));
+    EXPECT_EQ(loggedMeanwhile, verifyRead + 1);
+
+    const sim::SimModule left = TakeModule(folder);
+    EXPECT_EQ(left.reportLog.size(), verifyRead + 1);
+    EXPECT_EQ(testsupport::FirstDifference(left, whole.after.memory), "");
+    const Transcript programmed = RunOnFreshModule({"-i"}, whole.after).lines;
+    EXPECT_NE(programmed, RunOnFreshModule({"-i"}).lines);
+    EXPECT_EQ(RunLines({"-i"}, folder), programmed);
+}
+
+}  // namespace
