@@ -80,7 +80,10 @@ namespace {
 // A write still unfinished at the bound stays pending in the HID layer, which
 // would take the next report as part of it: the link is closed then, so that
 // the rest of the run fails at once instead of waiting out the bound for every
-// command. A missing answer leaves the link usable for the next command.
+// command. A missing answer leaves the link open for the next command; but an
+// answer is taken for the request it follows without a look at its echo or
+// address (GetData's answers), so one that arrives after the bound would be
+// taken for the next request's.
 enum class AtBound { KeepOpen, Close };
 
 template <typename Transfer>

@@ -58,18 +58,20 @@ public:
         uint8_t unused;
     };
 
+    // One record of the query reply's region list, as the device sends it.
     struct RegionEntry {
-        uint8_t type;
-        uint32_t address;
-        uint32_t length;
+        uint8_t type;      // 1 program memory, 2 EEPROM, 3 configuration, 4 user ID; 0xFF ends the list
+        uint32_t address;  // first device address
+        uint32_t length;   // in device addresses, not bytes: a family may hold more than one byte per address
     };
 
+    // The query reply as read (the report ID does not reach the buffer).
     struct BootInfo {
-        uint8_t command;
-        uint8_t bytesPerPacket;
+        uint8_t command;         // echoes CmdQuery
+        uint8_t bytesPerPacket;  // data bytes the device takes in one report
         uint8_t deviceFamily;
-        RegionEntry regions[6];
-        uint8_t extendedInfoMarker;
+        RegionEntry regions[6];      // up to six records, ended early by a type of 0xFF
+        uint8_t extendedInfoMarker;  // 0xA5: the device also answers the extended query
         uint8_t rest[6];
         uint8_t unused;
     };
@@ -136,6 +138,9 @@ public:
     // failed or unfinished write adds only its own line (link closed).
     int SignFlash();
 
+    // The caller makes a word a whole number of addresses (bytesPerWord a
+    // multiple of bytesPerAddress); it is not checked, and packets are cut at
+    // whole words, each next address counted as the bytes sent / bytesPerAddress.
     // Programs device addresses [address, endAddress) from `buffer`, in packets
     // of bytesPerPacket bytes (at most PacketDataSize) cut down to whole words,
     // the last one filled up to a whole word with 0xFF; each run of program
