@@ -14,6 +14,11 @@ bool IsRegularFile(const struct stat& status)
     return S_ISREG(status.st_mode);
 }
 
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
 
 HexLineReader::HexLineReader() : chunk(ChunkSize) {}
@@ -44,7 +49,19 @@ bool HexLineReader::Open(const std::string& fileName)
         descriptor = -1;
         return false;
     }
+    opened = status;
     return true;
+}
+
+bool HexLineReader::ChangedSinceOpen() const
+{
+    struct stat now;
+    if (fstat(descriptor, &now) != 0) {
+        return true;
+    }
+    const bool statusChanged = !SameTime(now.st_ctim, opened.st_ctim) && now.st_nlink == opened.st_nlink;
+    return now.st_dev != opened.st_dev || now.st_ino != opened.st_ino || now.st_size != opened.st_size ||
+           !SameTime(now.st_mtim, opened.st_mtim) || statusChanged;
 }
 
 // The characters that arrived: 0 at the end of the file, -1 when the read failed.

@@ -1,6 +1,7 @@
 #ifndef OLMTOOL_IMAGE_HEXLINEREADER_H
 #define OLMTOOL_IMAGE_HEXLINEREADER_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -32,8 +33,19 @@ public:
     // False for a name that is no regular file (a FIFO, a device, a folder),
     // which is not opened at all, and for a file that does not open. Never waits:
     // should the name change hands between the check and the open, the open
-    // does not block and the file is checked again.
+    // does not block and the file is checked again. Notes the opened file's
+    // state for ChangedSinceOpen.
     bool Open(const std::string& fileName);
+
+    // The opened file is no longer as Open found it: another device or inode,
+    // size or modification time, or status-change time (a rewrite that sets the
+    // modification time back, as "cp -p" does, shows only there); also when its
+    // state cannot be had. A status-change time that moved together with the
+    // link count is no change: a rename over the name, or a removal, unlinks
+    // the file, which moves that time but leaves its contents whole. A rewrite
+    // of the same size in the clock tick of the file's last change before Open
+    // leaves all of these as they were, and goes unseen.
+    bool ChangedSinceOpen() const;
 
     // Reads up to the next line feed, which ends the line and is dropped together
     // with a carriage return just before it; the end of the file ends the line
@@ -49,6 +61,7 @@ public:
 
 private:
     int descriptor = -1;
+    struct stat opened {};  // the file's state at Open
     std::vector<char> chunk;
     size_t next = 0;    // first unread character of the chunk
     size_t filled = 0;  // characters in the chunk

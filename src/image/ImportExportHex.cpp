@@ -245,6 +245,11 @@ ImportResult HexImporter::ImportHexFile(std::string fileName, DeviceData* data, 
     if (!endRecordSeen) {
         return ImportHexFileError;
     }
+    // Rewritten in place while it was read (a build or a copy writing it meanwhile),
+    // the lines read may come from two versions, each checksum holding.
+    if (file.ChangedSinceOpen()) {
+        return ImportHexFileError;
+    }
     if (!dataStored) {
         return ImportNoAddressInRange;
     }

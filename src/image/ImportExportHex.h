@@ -7,11 +7,14 @@
 #include "DeviceData.h"
 
 enum ImportResult : int {
-    ImportSuccess = 0,           // read to its end record, and at least one byte stored
+    // Read to its end record, unchanged since it was opened, and at least one byte stored.
+    ImportSuccess = 0,
     ImportCouldNotOpenFile = 1,  // no regular file of that name opened
-    ImportNoAddressInRange = 2,  // read to its end record, and no byte fell into a range
+    // Read to its end record, unchanged since it was opened, and no byte fell into a range.
+    ImportNoAddressInRange = 2,
     // A line that is no record or has a bad checksum, a record cut short, a start code
-    // after a record's checksum, a file that ends before its end record, a failed read.
+    // after a record's checksum, a file that ends before its end record, a failed read,
+    // a file that changed while it was read.
     ImportHexFileError = 3,
     ImportMemoryAllocationFailed = 4  // a data byte fell into a range without a buffer
 };
@@ -29,7 +32,10 @@ public:
     // Reads the file of exactly that name line by line, checks every record's
     // checksum, acts on types 00, 01, 02 and 04 and ignores the others. Each data
     // byte goes where device->GetDeviceAddressFromHexAddress places it in `data`;
-    // bytes outside every range are dropped. Nothing after the end record is read.
+    // bytes outside every range are dropped. Nothing after the end record is read;
+    // once there, the file is refused should it have changed since it was opened
+    // (HexLineReader::ChangedSinceOpen: a file renamed over meanwhile was read
+    // whole and is taken).
     // Prints each segment change, "Segment change error in hex file." for a 02 or
     // 04 record cut short, and "Hex File Imported successfully." on ImportSuccess;
     // the other results print nothing here. Nothing is undone: bytes stored before

@@ -1,11 +1,16 @@
-// Firmware files that stop short, cut off or broken by a failed read: nothing of
-// them reaches the module, the import never reports success, and the module's
-// own bytes are programmed back.
+// Firmware files that stop short, cut off or broken by a failed read, or that
+// change while they are read: nothing of them reaches the module, the import
+// never reports success, and the module's own bytes are programmed back. A read
+// interrupted by a signal, or a file renamed over while it is read, loads whole.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +140,9 @@ TEST(FailedFileRead, NeverPassesForTheEndOfTheFile)
         {"after its line feed", file.ChecksumEnd(twelfth) + 2, twelfth + 1},
         {"after the user ID's line", file.lineStarts.back(), file.records.size() - 1},
         {"inside the end record", file.lineStarts.back() + 10, file.records.size() - 1},
+        {"after the end record's checksum", file.ChecksumEnd(file.records.size() - 1), file.records.size() - 1},
+        {"after the end record's carriage return", file.ChecksumEnd(file.records.size() - 1) + 1,
+         file.records.size() - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +156,103 @@ TEST(FailedFileRead, NeverPassesForTheEndOfTheFile)
         EXPECT_EQ(testsupport::Lines(run.out), BrokenLoad(file, c.handledLines));
         EXPECT_NE(ReadText(log), "") << "the read fault was never met";
         ExpectModuleUnchanged(folder);
+    }
+}
+
+// The TX firmware built again: the same records at the same addresses, other
+// program bytes, so that text cut from the one and the other holds every checksum.
+Firmware SecondBuild()
+{
+    Firmware firmware = TxFirmware();
+    for (uint8_t& byte : firmware.program) {
+        byte = static_cast<uint8_t>(~byte);
+    }
+    return firmware;
+}
+
+// What "-f F -p -v" prints on the default TX module when it loads `firmware`.
+Transcript TxLoad(const Firmware& firmware)
+{
+    Information info = TxInformation();
+    info.mode = "Normal_High_Speed_Diag.";
+    info.userId = "02.05.00.01";
+    const sim::SimModule module = sim::SimModule::TxModule();
+    return Join({ProgressLines,
+                 {RegionCount},
+                 firmware.ImportLines(),
+                 {"Previous User ID was:  01.03.00.03", "New User ID is:  02.05.00.01",
+                  "Module Erase, Program, Verify Completed Successfully."},
+                 info.Lines(),
+                 DumpLines(MergedRecord(module.memory[EepromRegion], firmware.record))});
+}
+
+// The default TX module's memory once `firmware` is loaded.
+std::vector<std::vector<uint8_t>> TxMemoryAfterLoading(const Firmware& firmware)
+{
+    const sim::SimModule module = sim::SimModule::TxModule();
+    std::vector<std::vector<uint8_t>> memory = module.memory;
+    std::copy(firmware.program.begin(), firmware.program.end(), memory[ProgramRegion].begin());
+    memory[EepromRegion] = MergedRecord(module.memory[EepromRegion], firmware.record);
+    memory[UserIdRegion] = firmware.userId;
+    return memory;
+}
+
+// A file that changes while it is read may hand the import the first lines of one
+// build and the rest of another, every checksum holding. Rewritten in place, it is
+// refused; a file renamed over the name leaves the one being read whole, and that
+// one loads, as does a file whose read a signal interrupts.
+TEST(FileChangedWhileRead, IsRefusedUnlessTheOldFileIsReadWhole)
+{
+    using testsupport::FileFault;
+    const Firmware build = TxFirmware();
+    const CrLfFile file(build);
+    const std::string secondText = CrLfFile(SecondBuild()).text;
+    ASSERT_EQ(secondText.size(), file.text.size());
+    // Inside the address field, which the two builds share.
+    const size_t insideALine = file.lineStarts[2] + 5;
+    ASSERT_EQ(file.text.compare(file.lineStarts[2], 9, secondText, file.lineStarts[2], 9), 0);
+    // Each seam gives a file of neither build.
+    ASSERT_NE(file.text.compare(0, file.lineStarts[1], secondText, 0, file.lineStarts[1]), 0);
+    ASSERT_NE(file.text.compare(file.lineStarts[2], std::string::npos, secondText, file.lineStarts[2]), 0);
+    struct Case {
+        const char* name;
+        std::optional<FileFault> fault;
+        size_t offset;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"left alone", std::nullopt, 0, false},
+        {"rewritten at a line start", FileFault::RewriteInPlace, file.lineStarts[1], true},
+        {"rewritten inside a line", FileFault::RewriteInPlace, insideALine, true},
+        {"rewritten with its times set back", FileFault::RewriteKeepingTimes, insideALine, true},
+        {"renamed over at a line start", FileFault::RenameOver, file.lineStarts[1], false},
+        {"renamed over inside a line", FileFault::RenameOver, insideALine, false},
+        {"interrupted at the first byte", FileFault::InterruptOnce, 0, false},
+        {"interrupted inside a line", FileFault::InterruptOnce, insideALine, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = ModuleFolder("changed", sim::SimModule::TxModule());
+        const std::string path = testsupport::WriteFile(folder, "fw.hex", file.text);
+        // Times long past, so that a rewrite in the clock tick of this write still shows.
+        const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+        const std::string source = testsupport::WriteFile(folder, "second.hex", secondText);
+        const std::string log = folder + "/file-faults.log";
+        const testsupport::Preload preload =
+            c.fault ? testsupport::FileFaultAt(*c.fault, path, static_cast<long>(c.offset), log, source)
+                    : testsupport::Preload{};
+        const testsupport::RunResult run = testsupport::RunOlmtool({"-f", path, "-p", "-v"}, folder, 120, preload);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(testsupport::Lines(run.out), c.refused ? BrokenLoad(file, file.records.size()) : TxLoad(build));
+        if (c.fault) {
+            EXPECT_EQ(testsupport::Lines(ReadText(log)).size(), 1u) << "the fault was not met once";
+        }
+        const sim::SimModule after = TakeModule(folder);
+        EXPECT_EQ(testsupport::FirstDifference(after, c.refused ? sim::SimModule::TxModule().memory
+                                                                : TxMemoryAfterLoading(build)),
+                  "");
     }
 }
 

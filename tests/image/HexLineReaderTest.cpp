@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <string>
 
 #include "HexLineReader.h"
@@ -50,6 +56,79 @@ TEST(HexLineReader, EachLineSaysHowItEnded)
     EXPECT_EQ(reader.ReadLine(), HexLineReader::LineEnd::FileEnd);
     EXPECT_EQ(reader.Line(), ":0C\r");
     EXPECT_FALSE(reader.StartCodeBeyondHeld());
+}
+
+void Rewrite(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// Rewrites the file in place and sets its times back, as "cp -p" does; its
+// status-change time is made to move, even within one tick of the clock.
+void RewriteKeepingTimes(const std::string& path, const std::string& content)
+{
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    Rewrite(path, content);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    struct stat after;
+    for (;;) {
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            return;
+        }
+        const timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// What befalls an open file, and whether the reader takes it for a change of the
+// file it reads: only a rename over the name, or a removal, leaves it whole.
+TEST(HexLineReader, ChangedSinceOpenTellsARewriteFromARename)
+{
+    const std::string first = HexLine("0400100011223344") + "\n:00000001FF\n";
+    const std::string second = HexLine("0400100055667788") + "\n:00000001FF\n";
+    struct Case {
+        const char* name;
+        void (*befall)(const std::string& path, const std::string& other);
+        bool changed;
+    };
+    const Case cases[] = {
+        {"left alone", [](const std::string&, const std::string&) {}, false},
+        {"rewritten", [](const std::string& path, const std::string& other) { Rewrite(path, other); }, true},
+        {"rewritten with its times set back",
+         [](const std::string& path, const std::string& other) { RewriteKeepingTimes(path, other); }, true},
+        {"grown", [](const std::string& path, const std::string&) { std::ofstream(path, std::ios::app) << "\n"; },
+         true},
+        {"renamed over",
+         [](const std::string& path, const std::string& other) {
+             const std::string newer = path + ".new";
+             std::ofstream(newer, std::ios::binary) << other;
+             ASSERT_EQ(std::rename(newer.c_str(), path.c_str()), 0);
+         },
+         false},
+        {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }, false},
+        // The link count moves too, yet the contents changed.
+        {"rewritten and given a second name",
+         [](const std::string& path, const std::string& other) {
+             Rewrite(path, other);
+             ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string path = folder.Write("image.hex", first);
+        // Times long past, so that a rewrite in the clock tick of this write still shows.
+        const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+        HexLineReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        c.befall(path, second);
+        EXPECT_EQ(reader.ChangedSinceOpen(), c.changed);
+    }
 }
 
 }  // namespace

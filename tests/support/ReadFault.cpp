@@ -1,11 +1,20 @@
-// Preloaded into the real binary next to the simulated module: the reads of one
-// file fail with EIO from a chosen byte on, as on a bad sector of a memory stick.
-// A read that would cross that byte stops short of it, so the byte before it is
-// the last one read.
-//   OLMREADFAULT_FILE    the file whose reads fail
-//   OLMREADFAULT_OFFSET  the first byte that cannot be read (decimal)
-//   OLMREADFAULT_LOG     gets one line for each read made to fail, so that a
-//                        test can tell that its fault was met
+// Preloaded into the real binary next to the simulated module: something befalls
+// one file while the tool reads it. A read that would cross the chosen byte stops
+// short of it, so the fault meets the read that starts there.
+//   OLMREADFAULT_FILE    the file
+//   OLMREADFAULT_OFFSET  the chosen byte (decimal)
+//   OLMREADFAULT_MODE    what befalls it there:
+//     eio (or unset)          every read from there on fails with EIO, as on a bad sector
+//     eintr                   that read fails once with EINTR, as when a signal arrives
+//     rewrite                 before that read the file is rewritten in place with the
+//                             contents of OLMREADFAULT_SOURCE, as "cp" does (O_TRUNC, write)
+//     rewrite-keeping-times   the same, then its times are set back, as "cp -p" does
+//     rename                  before that read OLMREADFAULT_SOURCE is renamed over the name
+//     stat-regular            no read fault: stat of the file's name reports a regular file,
+//                             as if the name had changed hands just after that check
+//   OLMREADFAULT_SOURCE  the other file of rewrite and rename
+//   OLMREADFAULT_LOG     gets one line each time the fault acts, so that a test can
+//                        tell that its fault was met
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,10 +25,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
 
 namespace {
 
-using ReadFunction = ssize_t (*)(int, void*, size_t);
+std::string_view Mode()
+{
+    const char* mode = std::getenv("OLMREADFAULT_MODE");
+    return mode != nullptr ? mode : "eio";
+}
+
+ssize_t RealRead(int descriptor, void* buffer, size_t count)
+{
+    using ReadFunction = ssize_t (*)(int, void*, size_t);
+    static const ReadFunction next = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
+    return next(descriptor, buffer, count);
+}
 
 bool IsTheFaultyFile(int descriptor)
 {
@@ -30,7 +53,7 @@ bool IsTheFaultyFile(int descriptor)
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-void NoteFault(off_t position)
+void NoteFault(const char* what, off_t position)
 {
     const char* log = std::getenv("OLMREADFAULT_LOG");
     if (log == nullptr) {
@@ -40,31 +63,116 @@ void NoteFault(off_t position)
     if (descriptor < 0) {
         return;
     }
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "EIO at %lld\n", static_cast<long long>(position));
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%s at %lld\n", what, static_cast<long long>(position));
     if (write(descriptor, line, static_cast<size_t>(length)) < 0) {
         // Nothing to do: the test then sees no fault met.
     }
     close(descriptor);
 }
 
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Sets the file's times back to `before`. That moves its status-change time, and
+// within one tick of the clock it would not: then it is set again once the clock
+// has moved on, so that the rewrite always shows in that time alone.
+void SetTimesBack(int descriptor, const struct stat& before)
+{
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    const timespec pause = {0, 1000000};
+    struct stat after;
+    while (futimens(descriptor, times) == 0 && fstat(descriptor, &after) == 0 &&
+           SameTime(after.st_ctim, before.st_ctim)) {
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Writes the source's contents over the file, keeping the file itself (its inode).
+void RewriteInPlace(const char* file, bool keepingTimes)
+{
+    struct stat before;
+    stat(file, &before);
+    const int source = open(std::getenv("OLMREADFAULT_SOURCE"), O_RDONLY | O_CLOEXEC);
+    const int target = open(file, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t got; (got = RealRead(source, buffer, sizeof buffer)) > 0;) {
+        if (write(target, buffer, static_cast<size_t>(got)) != got) {
+            break;
+        }
+    }
+    if (keepingTimes) {
+        SetTimesBack(target, before);
+    }
+    close(target);
+    close(source);
+}
+
+// stat or stat64 as the named symbol, with the file's name reported as a regular file in stat-regular.
+template <typename Status>
+int StatFaked(const char* symbol, const char* name, Status* status)
+{
+    using Function = int (*)(const char*, Status*);
+    static const Function realStat = reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
+    const int result = realStat(name, status);
+    const char* file = std::getenv("OLMREADFAULT_FILE");
+    if (result == 0 && Mode() == "stat-regular" && file != nullptr && std::strcmp(name, file) == 0) {
+        NoteFault("stat-regular", 0);
+        status->st_mode = (status->st_mode & ~S_IFMT) | S_IFREG;
+    }
+    return result;
+}
+
 }  // namespace
 
 extern "C" ssize_t read(int descriptor, void* buffer, size_t count)
 {
-    static const ReadFunction realRead = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
-    if (IsTheFaultyFile(descriptor)) {
-        const char* offsetText = std::getenv("OLMREADFAULT_OFFSET");
-        const off_t badByte = offsetText != nullptr ? static_cast<off_t>(std::strtoll(offsetText, nullptr, 10)) : 0;
-        const off_t position = lseek(descriptor, 0, SEEK_CUR);
-        if (position >= badByte) {
-            NoteFault(position);
-            errno = EIO;
-            return -1;
-        }
-        if (static_cast<off_t>(count) > badByte - position) {
-            count = static_cast<size_t>(badByte - position);
-        }
+    static bool acted = false;
+    const std::string_view mode = Mode();
+    if (mode == "stat-regular" || !IsTheFaultyFile(descriptor)) {
+        return RealRead(descriptor, buffer, count);
     }
-    return realRead(descriptor, buffer, count);
+    const char* offsetText = std::getenv("OLMREADFAULT_OFFSET");
+    const off_t chosenByte = offsetText != nullptr ? static_cast<off_t>(std::strtoll(offsetText, nullptr, 10)) : 0;
+    const off_t position = lseek(descriptor, 0, SEEK_CUR);
+    if (position < chosenByte) {
+        if (static_cast<off_t>(count) > chosenByte - position) {
+            count = static_cast<size_t>(chosenByte - position);
+        }
+        return RealRead(descriptor, buffer, count);
+    }
+    if (mode == "eio") {
+        NoteFault("EIO", position);
+        errno = EIO;
+        return -1;
+    }
+    if (acted) {
+        return RealRead(descriptor, buffer, count);
+    }
+    acted = true;
+    const char* file = std::getenv("OLMREADFAULT_FILE");
+    NoteFault(std::string(mode).c_str(), position);
+    if (mode == "eintr") {
+        errno = EINTR;
+        return -1;
+    }
+    if (mode == "rewrite" || mode == "rewrite-keeping-times") {
+        RewriteInPlace(file, mode == "rewrite-keeping-times");
+    } else if (mode == "rename") {
+        rename(std::getenv("OLMREADFAULT_SOURCE"), file);
+    }
+    return RealRead(descriptor, buffer, count);
+}
+
+// glibc exports both names; the tool may call either.
+extern "C" int stat(const char* name, struct stat* status)
+{
+    return StatFaked("stat", name, status);
+}
+
+extern "C" int stat64(const char* name, struct stat64* status)
+{
+    return StatFaked("stat64", name, status);
 }
