@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ModuleRuns.h"
@@ -38,6 +39,16 @@ TEST(HexFileInput, LoneCarriageReturnFileIsAnErrorAndLeavesTheModuleWhole)
     EXPECT_EQ(after.memory, module.memory);
 }
 
+void MakeFifo(const std::string& path)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+void LinkToDevZero(const std::string& path)
+{
+    std::filesystem::create_symlink("/dev/zero", path);
+}
+
 TEST(HexFileInput, NameOfWhatIsNoRegularFileDoesNotOpen)
 {
     const sim::SimModule module = sim::SimModule::TxModule();
@@ -46,8 +57,8 @@ TEST(HexFileInput, NameOfWhatIsNoRegularFileDoesNotOpen)
         void (*make)(const std::string& path);
     };
     const Case cases[] = {
-        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"fifo", MakeFifo},
+        {"link to /dev/zero", LinkToDevZero},
         {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
     };
     for (const Case& c : cases) {
@@ -89,6 +100,41 @@ TEST(HexFileInput, FifoIsNeverOpened)
     close(reader);
     EXPECT_GT(opensSeen(), 0);
     close(watch);
+}
+
+// A name that stat calls a regular file, as if it changed hands just after that
+// check: the opened file is checked again, and the open does not wait for a
+// FIFO's writer, so the run neither reads /dev/zero for ever nor hangs in the open.
+TEST(HexFileInput, NameThatChangesHandsAfterTheCheckDoesNotOpen)
+{
+    const sim::SimModule module = sim::SimModule::TxModule();
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", LinkToDevZero},
+        {"fifo without writer", MakeFifo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = ModuleFolder("changeshands", module);
+        std::string path = folder + "/fw.hex";
+        c.make(path);
+        const std::string log = folder + "/file-faults.log";
+        const testsupport::RunResult run =
+            testsupport::RunOlmtool({"-f", path, "-p"}, folder, 10,
+                                    testsupport::FileFaultAt(testsupport::FileFault::StatAsRegular, path, 0, log));
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(testsupport::Lines(run.out), (Transcript{RegionCount, "Error:  Could not open file:  " + path}));
+        std::ifstream faults(log);
+        EXPECT_TRUE(faults.peek() != std::ifstream::traits_type::eof()) << "stat was never made to lie";
+        const sim::SimModule after = TakeModule(folder);
+        EXPECT_EQ(CountReports(after, CmdErase), 1u);
+        EXPECT_EQ(after.memory, module.memory);
+    }
 }
 
 }  // namespace

@@ -166,6 +166,10 @@ const ImportCase ImportCases[] = {
      Data10Stored},
     {"StartCodeFarAfterChecksum", Data10 + LongTail + ":\n" + EndRecord + "\n", ImportHexFileError, "", false,
      NothingAt10},
+    // After a line longer than what is held, the next line's carriage return is dropped
+    // again: left in, it would stand for the last digit of a checksum of 00 (":01002000DF00").
+    {"RecordCutByOneAfterLongLine", Data10 + LongTail + "\r\n:01002000DF0\r\n" + EndRecord + "\r\n",
+     ImportHexFileError, "", false, {{0x10, 0x11}, {0x13, 0x44}, {0x20, 0xFF}}},
     {"FieldsStopAtFirstNonDigit", ":010030001GCE\n:01003100G1CE\n" + EndRecord + "\n", ImportSuccess, Imported, true,
      {{0x30, 0x01}, {0x31, 0x00}}},
     {"BadChecksumData", WrongChecksum(Data10) + "\n" + EndRecord + "\n", ImportHexFileError, "", false, NothingAt10},
