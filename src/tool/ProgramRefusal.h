@@ -29,8 +29,9 @@ enum class ProgramRefusal {
     // With "-f": the link would refuse to program a range (its packet cannot
     // hold a word).
     PacketTooSmall,
-    // No range this run would program: no map, or, with the record the only
-    // range "-p" may take (as without "-f"), a record that was not read back.
+    // No range this run would program: the map (if any) lists none that
+    // Programmed takes, such as a module listing only configuration or, without
+    // "-f", a record that was not listed or not read back.
     NothingToProgram,
 };
 
