@@ -164,7 +164,8 @@ void PrintImportFailure(int result, const std::string& fileName)
     }
 }
 
-// The importer stopped part-way and left some of the file in the image.
+// The importer refused the file after it had stored some of it in the image:
+// a broken or cut file, one that changed while it was read, a byte without a buffer.
 bool StoppedPartWay(int result)
 {
     return result == ImportHexFileError || result == ImportMemoryAllocationFailed;
