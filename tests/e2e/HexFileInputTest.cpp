@@ -49,19 +49,21 @@ void LinkToDevZero(const std::string& path)
     std::filesystem::create_symlink("/dev/zero", path);
 }
 
+// A name given to what is no regular file.
+struct NoRegularFile {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
 TEST(HexFileInput, NameOfWhatIsNoRegularFileDoesNotOpen)
 {
     const sim::SimModule module = sim::SimModule::TxModule();
-    struct Case {
-        const char* name;
-        void (*make)(const std::string& path);
-    };
-    const Case cases[] = {
+    const NoRegularFile cases[] = {
         {"fifo", MakeFifo},
         {"link to /dev/zero", LinkToDevZero},
         {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
     };
-    for (const Case& c : cases) {
+    for (const NoRegularFile& c : cases) {
         SCOPED_TRACE(c.name);
         std::string folder = ModuleFolder("noregular", module);
         std::string path = folder + "/fw.hex";
@@ -108,15 +110,11 @@ TEST(HexFileInput, FifoIsNeverOpened)
 TEST(HexFileInput, NameThatChangesHandsAfterTheCheckDoesNotOpen)
 {
     const sim::SimModule module = sim::SimModule::TxModule();
-    struct Case {
-        const char* name;
-        void (*make)(const std::string& path);
-    };
-    const Case cases[] = {
+    const NoRegularFile cases[] = {
         {"link to /dev/zero", LinkToDevZero},
         {"fifo without writer", MakeFifo},
     };
-    for (const Case& c : cases) {
+    for (const NoRegularFile& c : cases) {
         SCOPED_TRACE(c.name);
         std::string folder = ModuleFolder("changeshands", module);
         std::string path = folder + "/fw.hex";
