@@ -96,13 +96,15 @@ public:
 
     // Looks once for a device with VendorId and ProductId: connected tells
     // whether one is attached. Opens nothing, prints nothing: a link it marks
-    // connected has no handle yet, so open() must come before any command.
+    // connected has no handle yet, so open() must come before any command. On
+    // an open link only `connected` changes; the handle and the lock stay.
     void PollUSB();
     bool isConnected();
     // Closes the link if open, then opens the first device that hid_enumerate lists for VendorId and
     // ProductId, by its path, with non-blocking reads, and holds it alone until
     // close() (see NodeLock.h): Success, or NotConnected with "Unable to open
-    // device." when none is listed, when another process holds the module, or
+    // device." when none is listed, when its node does not open (no permission),
+    // when another link holds the module (in another process or in this one), or
     // when hid_open_path fails; the link is then not connected and nothing is held.
     int open();
     // Closes the device if open and lets go of the module; the link is not
@@ -110,7 +112,7 @@ public:
     void close();
 
     // The query (and the extended query): one command report, one answer into
-    // `info`, which must echo the command. NotConnected, nothing sent; Failed
+    // `info`, which must echo the command. NotConnected, nothing sent or printed; Failed
     // after "Write Failed." and TimedOut when the report could not be written in
     // time (link closed, `info` untouched in both). Then `info` is zeroed and
     // takes what arrives; the echo test comes before the read's result, so
@@ -125,23 +127,26 @@ public:
     int Erase();
     // Not called by the tool. Gives no result: nothing when not connected, else
     // "Sending Reset Command..." and the reset command, with "Sending reset
-    // command failed." after a failed or unfinished write (link closed).
+    // command failed." after a failed write's "Write Failed." or after an
+    // unfinished write (link closed).
     void Reset();
     // Not called by the tool. The lock (true) or unlock command for the
     // configuration bits: NotConnected with "Device not connected."; else
     // "Locking Config Bits..." or "Unlocking Config Bits...", and after a
-    // failed or unfinished write "Unseccessfully send unlock command." (after a
-    // lock too; link closed).
+    // failed write's "Write Failed." or after an unfinished write
+    // "Unseccessfully send unlock command." (after a lock too; link closed).
     int LockUnlockConfig(bool lock);
     // Not called by the tool. The application-boot command: "Sending
     // Application Boot command..." comes first, also before NotConnected; a
-    // failed or unfinished write adds only its own line (link closed).
+    // failed write adds "Write Failed.", an unfinished one nothing (link closed
+    // in both).
     int SignFlash();
 
     // The caller makes a word a whole number of addresses (bytesPerWord a
     // multiple of bytesPerAddress); it is not checked, and packets are cut at
     // whole words, each next address counted as the bytes sent / bytesPerAddress.
-    // Programs device addresses [address, endAddress) from `buffer`, in packets
+    // Programs device addresses [address, endAddress) from `buffer`, which holds
+    // (endAddress - address) * bytesPerAddress bytes, in packets
     // of bytesPerPacket bytes (at most PacketDataSize) cut down to whole words,
     // the last one filled up to a whole word with 0xFF; each run of program
     // reports is closed by one program-complete report; no answer is read.
@@ -162,7 +167,8 @@ public:
     // may ask it first, so as not to change the module when a range would be refused.
     static bool ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress,
                                           uint8_t bytesPerWord, uint32_t endAddress, const unsigned char* buffer);
-    // Reads device addresses [address, endAddress) into `buffer`, one request
+    // Reads device addresses [address, endAddress) into `buffer`, which takes
+    // (endAddress - address) * bytesPerAddress bytes, one request
     // and one answer per packet of at most bytesPerPacket bytes (and at most
     // PacketDataSize); bytesPerWord is not used. NotConnected, printing
     // nothing; Failed with "Error, bad parameters provided to call of
@@ -177,7 +183,8 @@ public:
                 uint32_t endAddress, unsigned char* buffer);
 
     // One report out (report ID first) or one answer in, polled until done or
-    // pollBound. Success; Failed after "Write Failed." or "Read Failed." (link
+    // pollBound; the link must be open (a handle from open()), as neither
+    // looks at `connected`. Success; Failed after "Write Failed." or "Read Failed." (link
     // closed); TimedOut (closing the link after an unfinished write only).
     int SendPacket(unsigned char* report, int length);
     int ReceivePacket(unsigned char* buffer, int length);

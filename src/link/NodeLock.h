@@ -10,10 +10,11 @@
 // it ends.
 
 // Opens the node at `path` (read-only, close-on-exec, non-blocking) and takes an
-// exclusive lock on it without waiting; `*lock` then holds the descriptor. True
-// also when no file has that name (a HID backend whose paths are not device
-// nodes, which claims the interface itself), `*lock` staying -1. False, nothing
-// held, when the node does not open or another process holds the lock.
+// exclusive lock on it without waiting; `*lock` then holds the descriptor. `*lock`
+// is set to -1 first, so it must hold no lock already. True also when no file has
+// that name (a HID backend whose paths are not device nodes, which claims the
+// interface itself), `*lock` staying -1. False, nothing held, when the node does
+// not open or another open of it holds the lock, in another process or in this one.
 bool LockNode(const std::string& path, int* lock);
 
 // Lets go of a lock that LockNode took; -1 afterwards. Safe to repeat.
