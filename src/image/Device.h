@@ -33,7 +33,7 @@ public:
     bool hasConfig();
 
     // Places the byte of a HEX-file address: the address divided by the bytes per
-    // address of each range type is looked up in the ranges of pData (program
+    // address of each range type (none may be 0) is looked up in the ranges of pData (program
     // memory, EEPROM and user ID only), first match in list order. On a match it
     // gives the device address and sets inRange, type, bytesPerAddress, rangeEnd,
     // lastByteOfRange (the last byte of the range's last address) and target, the

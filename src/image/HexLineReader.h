@@ -34,7 +34,8 @@ public:
     // which is not opened at all, and for a file that does not open. Never waits:
     // should the name change hands between the check and the open, the open
     // does not block and the file is checked again. Notes the opened file's
-    // state for ChangedSinceOpen.
+    // state for ChangedSinceOpen. Once per reader: a second Open would leave the
+    // first file's descriptor open.
     bool Open(const std::string& fileName);
 
     // The opened file is no longer as Open found it: another device or inode,

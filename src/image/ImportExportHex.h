@@ -36,7 +36,8 @@ public:
     // once there, the file is refused should it have changed since it was opened
     // (HexLineReader::ChangedSinceOpen: a file renamed over meanwhile was read
     // whole and is taken).
-    // Prints each segment change, "Segment change error in hex file." for a 02 or
+    // Prints each segment change (its address in hexadecimal with base prefix,
+    // which std::cout keeps), "Segment change error in hex file." for a 02 or
     // 04 record cut short, and "Hex File Imported successfully." on ImportSuccess;
     // the other results print nothing here. Nothing is undone: bytes stored before
     // a failure stay in the buffers.
