@@ -69,6 +69,7 @@ public:
     // "-WE": text of hexadecimal digits only, CC AA then CC data bytes, written
     // from offset AA on, wrapping past 0xFF, whether or not eeValid (which stays
     // as it is). False, nothing written, when the text does not have that form.
+    // The decoded values are not refreshed: they keep what the last decode gave.
     bool WriteEeprom(std::string text);
     // Whether the generation byte (EE_GENERATION, 220) is 'T'; any other value
     // is overwritten with 'V' in eeImage.

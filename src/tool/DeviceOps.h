@@ -8,6 +8,9 @@
 // The device operations over the program-wide objects of ProgramObjects.h.
 // Each returns nothing, prints its own messages on standard output and leaves
 // the run to go on, whatever failed; what they found is left in those objects.
+// The number formatting their lines set on std::cout (hexadecimal with base
+// prefix, upper case after a dump) stays there; LoadFile's region count, the
+// one decimal number, sets decimal itself.
 
 // Queries the bootloader into bootInfo, sets the geometry of `device` from it,
 // builds the same map in deviceData and hexData and reads the module with
@@ -51,16 +54,17 @@ void EraseDevice();
 // Reads every programmed range back into deviceData (neither mirrored nor
 // decoded) and compares it with hexData, outside the EEPROM verify windows
 // (and family 2's phantom bytes). Prints the two-line mismatch report at the
-// first difference, or after a failed read-back ("Error reading device.") the
-// eight-line closing report; either sets failureDetected. Silent when the
-// module matches.
+// first difference, and reads no further range; or, after a failed read-back
+// ("Error reading device."), the eight-line closing report. Either sets
+// failureDetected. Silent when the module matches.
 void VerifyDevice(bool noFlash);
 
 // "-f": prints the region count, imports the HEX file into hexData over the
-// module's contents and, on success, merges the module's identity bytes into
-// the record (LocalEeprom valid) and takes the file's user ID, or refuses
-// firmware of the other kind. A refused file or an import that stopped
-// part-way is read over again from the module with ReadDevice(NoFlash) (the
+// module's contents and, on success, takes the file's EEPROM bytes into the
+// record but for the module's identity bytes, which go back into the image
+// (LocalEeprom then valid), and takes the file's user ID, or refuses firmware
+// of the other kind. A refused file or an import that stopped part-way is
+// read over again from the module with ReadDevice(NoFlash) (the
 // program-wide flag, not a parameter) and decoded anew; when that read-back
 // fails for a range, imageHoldsRejectedFile is set and "-p" will not program
 // the image. Prints the importer's and its own result lines.
@@ -72,8 +76,10 @@ void LoadFile(std::string fileName);
 // "-f" without a usable name (none, or one starting with "-") prints " -f
 // option specified with no filename." and ends it. A file name not ending in
 // ".hex" gets it, with "New File Name is:  " and the new name; then the load,
-// "-WE", the feature switches and "-p", which is followed by "Module
-// Programming failed." whenever failureDetected is set, and by the "-v" success
+// "-WE", the feature switches (while the record is valid the three feature
+// bytes are then encoded anew from the flags, switch or not, over any "-WE"
+// write into them) and "-p", which is followed by "Module Programming
+// failed." whenever failureDetected is set, and by the "-v" success
 // line only otherwise. Last, "-v" decodes the module data again and prints the
 // information block and the record's dump.
 void RunOptionActions(const InputParser& input);

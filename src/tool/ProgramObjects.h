@@ -26,7 +26,7 @@ extern Comm::ExtendedQueryInfo extendedBootInfo;
 extern bool failureDetected;
 // The module's EEPROM range was read back in this run: only then may "-p"
 // program the record. The record it programs is that read-back record with the
-// file's bytes, the "-WE" edits and the switches over it.
+// file's bytes, the "-WE" edits (but for the feature bytes) and the switches over it.
 extern bool eepromReadFromModule;
 // hexData still holds bytes of a refused or partly imported file that no
 // read-back replaced: "-p" must not program such an image.
@@ -44,9 +44,9 @@ extern UserIdData LocalUserId;
 // Makes the two images, empty, and over deviceData a geometry of an unknown
 // family, without freeing any made before. Marks the record and the user ID
 // not valid and clears the run's findings (failureDetected, eepromReadFromModule,
-// imageHoldsRejectedFile, erasedRangeUnread, rangeReadFailures); the bytes of
-// the record and the user ID, bootInfo, extendedBootInfo, NoFlash and comm keep
-// what they hold.
+// imageHoldsRejectedFile, erasedRangeUnread, rangeReadFailures); the bytes and
+// decoded values of the record and the user ID, bootInfo, extendedBootInfo,
+// NoFlash and comm keep what they hold.
 void CreateProgramObjects();
 
 #endif

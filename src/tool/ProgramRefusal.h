@@ -9,7 +9,8 @@
 // run: a record that was never read, whose kept identity bytes are then not the
 // module's, never reaches it. What goes is that read-back record with the file's
 // bytes, the "-WE" edits and the switches over it; "-WE" may change any offset,
-// the serial and label numbers too.
+// the serial and label numbers too, but the three feature bytes, which the
+// switches' step encodes anew from the flags.
 bool Programmed(RangeType type, bool noFlash);
 
 // Why "-p" may not touch the module, decided before anything is sent; each
