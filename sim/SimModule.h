@@ -121,8 +121,9 @@ struct ModuleConfig {
     // Up to six records; when fewer, the list ends with a RegionListEnd record.
     std::vector<Region> regions;
     std::vector<Fault> faults;
-    // Device addresses of program-memory or EEPROM bytes that keep their value
-    // whatever is programmed (a cell that will not program).
+    // Device addresses of program-memory, EEPROM or user-ID bytes that keep their
+    // value through programming and erase (a cell that will not program); where
+    // an address holds more than one byte, its first.
     std::vector<uint32_t> stuckBytes;
     // Device addresses of bytes that the module changes by itself: each
     // program-complete command adds 1 to each of them.
@@ -133,7 +134,8 @@ class SimModule {
 public:
     ModuleConfig config;
     // Contents of each region of config.regions, by index; bytes per address
-    // follow the device family as the bootloader reports it.
+    // follow the device family as the bootloader reports it. At most 16 MiB of a
+    // region are held: bytes past them read as erased and ignore writes.
     std::vector<std::vector<uint8_t>> memory;
     // Every report the module received, byte for byte, in order (report ID first);
     // a module loaded from a folder starts with the reports of the folder's earlier runs.
@@ -160,7 +162,9 @@ public:
 
     // Sizes the memory to the regions (erased: 0xFF), keeping what fits.
     void ResetMemory();
-    // Bytes of region i at device address `address`, or null when outside.
+    // The first byte at device address `address` of a program-memory, EEPROM or
+    // user-ID region, its index into *regionIndex; null when no such region
+    // holds the address or the byte lies past what memory holds.
     uint8_t* ByteAt(uint32_t address, int* regionIndex = nullptr);
 
     // The device side of hid_write / hid_read (report ID first on write, not on read).
@@ -168,16 +172,22 @@ public:
     int Read(unsigned char* data, size_t length);
 
     // Keeps the module in a folder: module.conf, one memory file per region
-    // (region<i>.bin) and reports.log (one line of hexadecimal bytes per report,
-    // appended). Load starts a new run (runStart at the end of the folder's log);
-    // it gives false when the folder holds no module.conf.
+    // (region<i>.bin) and reports.log (one line of hexadecimal bytes per report:
+    // appended in the folder the module was loaded from or last saved to, else
+    // written whole). Save gives false when a file could not be written. Load
+    // starts a new run (runStart at the end of the folder's log); it gives false
+    // when the folder holds no module.conf. A module.conf line it does not
+    // understand is named on stderr and gives the default configuration with
+    // present false.
     bool Load(const std::string& folder);
     bool Save(const std::string& folder) const;
     // From now on, every report received changes the folder as it changes the
     // module: its changed bytes in the region files, then its line in reports.log,
     // so that a run cut off at any point leaves the folder as it left the module.
-    // Region files that do not hold exactly the region's stored bytes are written
-    // whole first. Gives false when a file could not be written.
+    // First, into another folder than the one it was loaded from or last saved
+    // to, the module is saved whole; into that one, each region file whose size
+    // is not the region's stored size is written whole (one of the right size is
+    // taken to hold the region's bytes). Gives false when a file could not be written.
     bool WriteThroughTo(const std::string& folder);
 
 private:
