@@ -27,8 +27,8 @@ struct RunControl {
     std::function<bool()> killWhen;
 };
 
-// A new empty folder, unique to this call, below the test's temporary folder;
-// "" when it cannot be made.
+// A new empty folder, unique to this call, below $TMPDIR (or /tmp); removed with
+// all it holds when the test program exits. "" when it cannot be made.
 std::string MakeTempFolder(const std::string& tag);
 
 // Stores `module` in `folder`: configuration, memory and its report log (empty
@@ -45,7 +45,7 @@ struct Preload {
     std::vector<std::string> environment;  // NAME=value
 };
 
-// Runs build/olmtool with `args`, the simulated module preloaded and kept in `folder`.
+// Runs the olmtool of this build tree with `args`, the simulated module preloaded and kept in `folder`.
 RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& folder, int timeoutSeconds = 120,
                      const Preload& extra = {}, const RunControl& control = {});
 
