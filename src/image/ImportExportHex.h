@@ -16,7 +16,7 @@ enum ImportResult : int {
     // after a record's checksum, a file that ends before its end record, a failed read,
     // a file that changed while it was read.
     ImportHexFileError = 3,
-    ImportMemoryAllocationFailed = 4  // a data byte fell into a range without a buffer
+    ImportMemoryAllocationFailed = 4  // a data byte fell into a range without a buffer, or one too small for it
 };
 
 // Lays the data records of an Intel HEX file over a memory map.
@@ -32,7 +32,8 @@ public:
     // Reads the file of exactly that name line by line, checks every record's
     // checksum, acts on types 00, 01, 02 and 04 and ignores the others. Each data
     // byte goes where device->GetDeviceAddressFromHexAddress places it in `data`;
-    // bytes outside every range are dropped. Nothing after the end record is read;
+    // bytes outside every range are dropped. No line after the end record is read
+    // (the chunk that held it may have held more of the file);
     // once there, the file is refused should it have changed since it was opened
     // (HexLineReader::ChangedSinceOpen: a file renamed over meanwhile was read
     // whole and is taken).
