@@ -256,4 +256,42 @@ TEST(FileChangedWhileRead, IsRefusedUnlessTheOldFileIsReadWhole)
     }
 }
 
+// A file none of whose bytes falls into a range of the module, rewritten in place
+// while it is read: refused as a broken file is, not taken for a file made for
+// another device, since what it held may come from either version.
+TEST(FileChangedWhileRead, IsRefusedEvenWhenNoByteFallsIntoARange)
+{
+    // Data below the program memory, which starts at 0x1000.
+    const auto belowProgramMemory = [](uint8_t fill) {
+        return HexText(Join({DataRecords(0x0000, std::vector<uint8_t>(64, fill)), {EndRecord()}}));
+    };
+    const std::string text = belowProgramMemory(0x11);
+    // "-f F -p -v" on a fresh TX module with `content` as F, rewritten after its first line when `rewritten`.
+    const auto load = [&](const std::string& content, bool rewritten) {
+        const std::string folder = ModuleFolder("outside", sim::SimModule::TxModule());
+        const std::string path = testsupport::WriteFile(folder, "fw.hex", content);
+        // Times long past, so that a rewrite in the clock tick of this write still shows.
+        const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+        const std::string log = folder + "/file-faults.log";
+        const testsupport::Preload rewrite = testsupport::FileFaultAt(
+            testsupport::FileFault::RewriteInPlace, path, static_cast<long>(text.find('\n') + 1), log,
+            testsupport::WriteFile(folder, "second.hex", belowProgramMemory(0x22)));
+        const testsupport::RunResult run = testsupport::RunOlmtool({"-f", path, "-p", "-v"}, folder, 120,
+                                                                   rewritten ? rewrite : testsupport::Preload{});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        if (rewritten) {
+            EXPECT_EQ(testsupport::Lines(ReadText(log)).size(), 1u) << "the rewrite was not met once";
+        }
+        ExpectModuleUnchanged(folder);
+        return testsupport::Lines(run.out);
+    };
+    const Transcript leftAlone = load(text, false);
+    // The same lines without their end record: a broken file.
+    const Transcript broken = load(text.substr(0, text.size() - EndRecord().size() - 1), false);
+    ASSERT_NE(leftAlone, broken);
+    EXPECT_EQ(load(text, true), broken);
+}
+
 }  // namespace

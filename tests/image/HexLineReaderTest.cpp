@@ -116,6 +116,13 @@ TEST(HexLineReader, ChangedSinceOpenTellsARewriteFromARename)
              ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
          },
          true},
+        // Only the size still shows: the times are set back, and the link count moved.
+        {"grown with its times set back and given a second name",
+         [](const std::string& path, const std::string& other) {
+             RewriteKeepingTimes(path, other + "\n");
+             ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

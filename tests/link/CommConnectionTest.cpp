@@ -48,6 +48,25 @@ TEST_F(LinkTest, FailedOpenLeavesTheLinkNotConnectedAndSendsNothing)
     Comm::BootInfo info{};
     EXPECT_EQ(comm.ReadBootloaderInfo(&info), Comm::NotConnected);
     EXPECT_TRUE(module.reportLog.empty());
+
+    // Nothing is held: once the device opens again, another link has it.
+    EXPECT_EQ(comm.nodeLock, -1);
+    module.config.openFails = false;
+    Comm other;
+    other.PollUSB();
+    EXPECT_EQ(other.open(), Comm::Success);
+    other.close();
+}
+
+// An open link opened again lets go of its device and its lock first, so the
+// second open finds the module free and one handle stays open.
+TEST_F(LinkTest, OpeningAnOpenLinkAgainClosesItFirst)
+{
+    Connect();
+    EXPECT_EQ(comm.open(), Comm::Success);
+    EXPECT_EQ(module.openHandles, 1);
+    EXPECT_GE(comm.nodeLock, 0);
+    EXPECT_EQ(Printed(), Lines{});
 }
 
 TEST_F(LinkTest, CloseIsHarmlessInEveryCondition)
