@@ -100,9 +100,9 @@ public:
     // an open link only `connected` changes; the handle and the lock stay.
     void PollUSB();
     bool isConnected();
-    // Closes the link if open, then opens the first device that hid_enumerate lists for VendorId and
-    // ProductId, by its path, with non-blocking reads, and holds it alone until
-    // close() (see NodeLock.h): Success, or NotConnected with "Unable to open
+    // Closes the link if open, then opens the first device that hid_enumerate
+    // lists for VendorId and ProductId, by its path, with non-blocking reads,
+    // and holds it alone until close() (see NodeLock.h): Success, or NotConnected with "Unable to open
     // device." when none is listed, when its node does not open (no permission),
     // when another link holds the module (in another process or in this one), or
     // when hid_open_path fails; the link is then not connected and nothing is held.

@@ -28,7 +28,7 @@ std::string NodeOf(const std::string& folder)
     return folder + "/" + sim::NodeFileName;
 }
 
-// A run of `args` on a fresh default TX module: its transcript and the module it leaves.
+// A run of `args` on a fresh copy of `module`: its transcript and the module it leaves.
 struct Reference {
     Transcript lines;
     sim::SimModule after;
@@ -49,23 +49,6 @@ Transcript FailedOpenLines(const std::vector<std::string>& args)
     sim::SimModule module = sim::SimModule::TxModule();
     module.config.openFails = true;
     return RunOnFreshModule(args, module).lines;
-}
-
-// The index, among a run's reports, of the first of `command` after the report at `after`.
-size_t FirstAfter(const sim::SimModule& module, size_t after, uint8_t command)
-{
-    for (size_t i = after + 1; i < module.reportLog.size(); ++i)
-        if (sim::ReportCommand(module.reportLog[i]) == command)
-            return i;
-    return module.reportLog.size();
-}
-
-size_t LastOf(const sim::SimModule& module, uint8_t command)
-{
-    for (size_t i = module.reportLog.size(); i > 0; --i)
-        if (sim::ReportCommand(module.reportLog[i - 1]) == command)
-            return i - 1;
-    return module.reportLog.size();
 }
 
 size_t LoggedReports(const std::string& folder)
@@ -130,7 +113,8 @@ TEST(KilledRun, LeavesWhatItProgrammedAndHeldTheModuleUntilThen)
 {
     const std::vector<std::string> args = {"-SDisCec", "-p"};
     const Reference whole = RunOnFreshModule(args);
-    const size_t verifyRead = FirstAfter(whole.after, LastOf(whole.after, sim::CmdProgramComplete), CmdGetData);
+    const size_t verifyRead =
+        FirstReportOf(whole.after, CmdGetData, LastReportOf(whole.after, sim::CmdProgramComplete) + 1);
     ASSERT_LT(verifyRead, whole.after.reportLog.size());
 
     const std::string folder =

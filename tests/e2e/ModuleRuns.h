@@ -221,6 +221,24 @@ inline size_t FirstReadOf(const sim::SimModule& module, uint32_t address)
     return module.reportLog.size();
 }
 
+// Index in the module's report log of the first `command` from index `from` on; the log's size when none.
+inline size_t FirstReportOf(const sim::SimModule& module, uint8_t command, size_t from = 0)
+{
+    for (size_t i = from; i < module.reportLog.size(); ++i)
+        if (sim::ReportCommand(module.reportLog[i]) == command)
+            return i;
+    return module.reportLog.size();
+}
+
+// Index of the last `command` in the module's report log; the log's size when none.
+inline size_t LastReportOf(const sim::SimModule& module, uint8_t command)
+{
+    for (size_t i = module.reportLog.size(); i > 0; --i)
+        if (sim::ReportCommand(module.reportLog[i - 1]) == command)
+            return i - 1;
+    return module.reportLog.size();
+}
+
 inline size_t CountReports(const sim::SimModule& module, uint8_t command)
 {
     size_t count = 0;

@@ -15,21 +15,13 @@ namespace {
 // Seconds beyond any bound short enough to cut off a module that is only erasing.
 const int BusySeconds = 6;
 
-size_t FirstOf(const sim::SimModule& module, uint8_t command)
-{
-    for (size_t i = 0; i < module.reportLog.size(); ++i)
-        if (sim::ReportCommand(module.reportLog[i]) == command)
-            return i;
-    return module.reportLog.size();
-}
-
 TEST(SlowModule, AReportTakenSecondsLateStillGoesThrough)
 {
     const std::string referenceFolder = ModuleFolder("prompt", sim::SimModule::TxModule());
     const std::vector<std::string> args = {"-f", WriteFirmware(referenceFolder, "fw.hex", TxFirmware()), "-p", "-v"};
     const Transcript prompt = RunLines(args, referenceFolder);
     const sim::SimModule programmed = TakeModule(referenceFolder);
-    const size_t erase = FirstOf(programmed, CmdErase);
+    const size_t erase = FirstReportOf(programmed, CmdErase);
     ASSERT_LT(erase, programmed.reportLog.size());
 
     const std::string folder = ModuleFolder(

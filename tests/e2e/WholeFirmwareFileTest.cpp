@@ -197,6 +197,16 @@ std::vector<std::vector<uint8_t>> TxMemoryAfterLoading(const Firmware& firmware)
     return memory;
 }
 
+// Writes folder/fw.hex with times long past, so that a rewrite in the clock
+// tick of this write still shows.
+std::string WriteFileOfLongAgo(const std::string& folder, const std::string& text)
+{
+    const std::string path = testsupport::WriteFile(folder, "fw.hex", text);
+    const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+    return path;
+}
+
 // A file that changes while it is read may hand the import the first lines of one
 // build and the rest of another, every checksum holding. Rewritten in place, it is
 // refused; a file renamed over the name leaves the one being read whole, and that
@@ -233,10 +243,7 @@ TEST(FileChangedWhileRead, IsRefusedUnlessTheOldFileIsReadWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = ModuleFolder("changed", sim::SimModule::TxModule());
-        const std::string path = testsupport::WriteFile(folder, "fw.hex", file.text);
-        // Times long past, so that a rewrite in the clock tick of this write still shows.
-        const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+        const std::string path = WriteFileOfLongAgo(folder, file.text);
         const std::string source = testsupport::WriteFile(folder, "second.hex", secondText);
         const std::string log = folder + "/file-faults.log";
         const testsupport::Preload preload =
@@ -269,10 +276,7 @@ TEST(FileChangedWhileRead, IsRefusedEvenWhenNoByteFallsIntoARange)
     // "-f F -p -v" on a fresh TX module with `content` as F, rewritten after its first line when `rewritten`.
     const auto load = [&](const std::string& content, bool rewritten) {
         const std::string folder = ModuleFolder("outside", sim::SimModule::TxModule());
-        const std::string path = testsupport::WriteFile(folder, "fw.hex", content);
-        // Times long past, so that a rewrite in the clock tick of this write still shows.
-        const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
-        EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+        const std::string path = WriteFileOfLongAgo(folder, content);
         const std::string log = folder + "/file-faults.log";
         const testsupport::Preload rewrite = testsupport::FileFaultAt(
             testsupport::FileFault::RewriteInPlace, path, static_cast<long>(text.find('\n') + 1), log,
