@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <hidapi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,12 +29,13 @@ const unsigned short BootloaderProduct = 0x003C;
 sim::SimModule* Module()
 {
 #ifdef OLMSIM_PRELOAD
-    sim::AttachKeptModule();
+    sim::KeptFolder();  // attaches the kept module
 #endif
     return sim::AttachedModule();
 }
 
-// The node of a module kept in memory only: a file of its own, removed when the process ends.
+// The node of a module kept in memory only: a file of its own, removed when the
+// process exits normally (a killed process leaves it behind).
 struct TemporaryNode {
     std::string path;
 
@@ -73,6 +75,18 @@ bool Matches(unsigned short vendor_id, unsigned short product_id)
     return (vendor_id == 0 || vendor_id == BootloaderVendor) && (product_id == 0 || product_id == BootloaderProduct);
 }
 
+// The node held open, or -1 when it does not open at once as a regular file.
+int OpenNode(const char* path)
+{
+    const int node = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (node >= 0 && (fstat(node, &status) != 0 || !S_ISREG(status.st_mode))) {
+        close(node);
+        return -1;
+    }
+    return node;
+}
+
 sim::SimModule* ModuleOf(hid_device* dev)
 {
     sim::SimModule* module = Module();
@@ -83,11 +97,16 @@ sim::SimModule* ModuleOf(hid_device* dev)
 
 struct hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id)
 {
+#ifdef OLMSIM_PRELOAD
+    sim::LookForKeptModule();
+#endif
     sim::SimModule* module = Module();
     if (module == nullptr || !module->config.present || !Matches(vendor_id, product_id))
         return nullptr;
     const std::string& node = NodePath();
-    const int created = open(node.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Made when missing, never waited on: something other than a file there
+    // (a FIFO) makes the open fail, as a node that is no device would.
+    const int created = open(node.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (created >= 0)
         close(created);
     hid_device_info* info = new hid_device_info{};
@@ -111,13 +130,20 @@ void hid_free_enumeration(struct hid_device_info* devs)
 
 hid_device* hid_open_path(const char* path)
 {
-    sim::SimModule* module = Module();
-    if (module == nullptr || !module->config.present || module->config.openFails || path == nullptr ||
-        NodePath() != path)
+    if (Module() == nullptr || path == nullptr || NodePath() != path)
         return nullptr;
-    const int node = open(path, O_RDWR | O_CLOEXEC);
+    const int node = OpenNode(path);
     if (node < 0)
         return nullptr;
+    bool opened = true;
+#ifdef OLMSIM_PRELOAD
+    opened = sim::OpenKeptModule();
+#endif
+    sim::SimModule* module = Module();
+    if (!opened || !module->config.present || module->config.openFails) {
+        close(node);
+        return nullptr;
+    }
     ++module->openHandles;
     return new hid_device{module, node};
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "FaultKinds.h"
+
 namespace sim {
 
 using Report = std::array<uint8_t, 65>;
@@ -89,19 +91,6 @@ struct Region {
     uint32_t length = 0;
 };
 
-// A fault strikes the report at `index`; a report that fails to write is not
-// received, so the next write is at the same index again.
-enum class FaultKind {
-    WriteError,  // hid_write gives -1 at `index`: for that report and every later write of the run
-    ReadError,   // hid_read gives -1 for the answer to report `index`
-    NoAnswer,    // the answer to report `index` is withheld: hid_read gives 0 until the next report
-    WrongEcho,   // the answer to report `index` echoes `value` in place of the command
-    BadCount,    // the read-data answer to report `index` carries count `value`
-    WriteZero,   // hid_write gives 0 `value` times before report `index` is written; -1: for ever
-    WriteLate    // hid_write gives 0 for `value` milliseconds before report `index` is written,
-                 // as a module busy erasing does
-};
-
 struct Fault {
     FaultKind kind = FaultKind::WriteError;
     int index = 0;  // 0-based index of the report among the reports of this run (from reportLog[runStart] on)
@@ -112,13 +101,20 @@ struct Fault {
 // /dev/hidrawN does for a module on a USB port: hid_enumerate lists its path.
 const char NodeFileName[] = "hidraw";
 
+// The most records the query reply's region list holds.
+const size_t MaxRegions = 6;
+// The most bytes of one region the module holds: bytes past them read as
+// erased and ignore writes. It keeps huge regions affordable in tests; a module
+// folder may not ask for more.
+const uint64_t MaxStoredRegionBytes = 16u * 1024u * 1024u;
+
 struct ModuleConfig {
     bool present = true;
     bool openFails = false;
     uint8_t family = 1;
     uint8_t bytesPerPacket = 58;
     uint8_t extendedInfoMarker = 0xA5;
-    // Up to six records; when fewer, the list ends with a RegionListEnd record.
+    // Up to MaxRegions records; when fewer, the list ends with a RegionListEnd record.
     std::vector<Region> regions;
     std::vector<Fault> faults;
     // Device addresses of program-memory, EEPROM or user-ID bytes that keep their
@@ -134,8 +130,8 @@ class SimModule {
 public:
     ModuleConfig config;
     // Contents of each region of config.regions, by index; bytes per address
-    // follow the device family as the bootloader reports it. At most 16 MiB of a
-    // region are held: bytes past them read as erased and ignore writes.
+    // follow the device family as the bootloader reports it. At most
+    // MaxStoredRegionBytes of a region are held.
     std::vector<std::vector<uint8_t>> memory;
     // Every report the module received, byte for byte, in order (report ID first);
     // a module loaded from a folder starts with the reports of the folder's earlier runs.
@@ -153,47 +149,79 @@ public:
     // (see WriteThroughTo); empty: kept in memory only.
     std::string liveFolder;
 
-    // The default module: a TX module (family 1, 58 bytes per packet, program
-    // memory at 0x001000 length 0xF000, EEPROM at 0xF00000 length 256, user ID
-    // at 0x200000 length 8, marker 0xA5) with a realistic record.
+    // The default module (DefaultModule.cpp): a TX module (family 1, 58 bytes
+    // per packet, program memory at 0x001000 length 0xF000, EEPROM at 0xF00000
+    // length 256, user ID at 0x200000 length 8, marker 0xA5) with a realistic record.
     static SimModule TxModule();
     // The same module as a receiver.
     static SimModule RxModule();
 
     // Sizes the memory to the regions (erased: 0xFF), keeping what fits.
     void ResetMemory();
+    // The bytes that `region` spans in this module's family, before the MaxStoredRegionBytes cut.
+    uint64_t RegionBytes(const Region& region) const;
     // The first byte at device address `address` of a program-memory, EEPROM or
     // user-ID region, its index into *regionIndex; null when no such region
     // holds the address or the byte lies past what memory holds.
     uint8_t* ByteAt(uint32_t address, int* regionIndex = nullptr);
 
     // The device side of hid_write / hid_read (report ID first on write, not on read).
+    // A module written through to a folder that cannot store a report's changes
+    // (a read-only file, no descriptor left, a full disk) does not receive it:
+    // Write gives -1 and the module is as before the report, in memory and, as
+    // far as the folder lets it, in the folder.
     int Write(const unsigned char* data, size_t length);
     int Read(unsigned char* data, size_t length);
 
-    // Keeps the module in a folder: module.conf, one memory file per region
-    // (region<i>.bin) and reports.log (one line of hexadecimal bytes per report:
-    // appended in the folder the module was loaded from or last saved to, else
-    // written whole). Save gives false when a file could not be written. Load
-    // starts a new run (runStart at the end of the folder's log); it gives false
-    // when the folder holds no module.conf. A module.conf line it does not
-    // understand is named on stderr and gives the default configuration with
-    // present false.
+    // Keeps the module in a folder (SimStore.cpp): module.conf, one memory file
+    // per region (region<i>.bin) and reports.log (one line of hexadecimal bytes per
+    // report: appended in the folder the module was loaded from or last saved to,
+    // else written whole).
+    //
+    // Load starts a new run (runStart at the end of the folder's log).
+    // - It gives false when the folder holds no module.conf.
+    // - A key module.conf does not give takes the default TX module's value; a
+    //   module.conf without a region line gives the default module's regions, each
+    //   holding the default module's bytes where its region file has none.
+    // - A module.conf line it does not understand, or a module too large to hold
+    //   in memory, is named on stderr and gives the default configuration with
+    //   present false and no region.
+    //
+    // Save writes each file whole to a temporary file renamed over the file,
+    // module.conf last, so that a process killed while saving leaves every file
+    // either as it was or as saved, and a folder without module.conf holds no
+    // module. It gives false when a file could not be written.
     bool Load(const std::string& folder);
     bool Save(const std::string& folder) const;
+    // The configuration of the folder's module.conf alone, as Load reads it; false
+    // when there is none. Nothing else of the folder is read.
+    static bool LoadConfig(const std::string& folder, ModuleConfig* config);
     // From now on, every report received changes the folder as it changes the
     // module: its changed bytes in the region files, then its line in reports.log,
     // so that a run cut off at any point leaves the folder as it left the module.
     // First, into another folder than the one it was loaded from or last saved
     // to, the module is saved whole; into that one, each region file whose size
     // is not the region's stored size is written whole (one of the right size is
-    // taken to hold the region's bytes). Gives false when a file could not be written.
+    // taken to hold the region's bytes) and module.conf is left as it is. Gives
+    // false when a file could not be written.
     bool WriteThroughTo(const std::string& folder);
 
 private:
-    std::array<uint8_t, 64> answer_{};
-    bool answerPending_ = false;
-    bool answerFails_ = false;
+    // What a report changes in how the module answers, kept so that a report
+    // that is not received leaves it as it was.
+    struct AnswerState {
+        std::array<uint8_t, 64> answer{};
+        bool pending = false;
+        bool fails = false;
+    };
+    // Bytes a report changed, as they were before it.
+    struct OldBytes {
+        size_t region;
+        size_t first;
+        std::vector<uint8_t> bytes;
+    };
+
+    AnswerState answer_;
     // hid_write results of 0 already given for the report now being written.
     int zeroWritesGiven_ = 0;
     // A late report is being waited for, since lateSince_.
@@ -201,9 +229,13 @@ private:
     std::chrono::steady_clock::time_point lateSince_{};
     // Bytes of each region that the report being acted on changed: [first, end), empty when equal.
     std::vector<std::pair<size_t, size_t>> changed_;
+    // What the report being acted on changed, oldest first; kept only while written through.
+    std::vector<OldBytes> undo_;
     // The folder whose reports.log holds reportLog[0 .. storedReports_).
     mutable std::string storeFolder_;
     mutable size_t storedReports_ = 0;
+    // A failure to store has been named on stderr: it is named once.
+    mutable bool storeFailureNamed_ = false;
 
     const Fault* FindFault(FaultKind kind, int index) const;
     unsigned BytesPerAddress(uint8_t type) const;
@@ -216,10 +248,17 @@ private:
     void Program(uint32_t address, uint8_t size, const Report& report);
     void Drift();
     bool WriteWaits(int index);
+    // Notes that bytes [first, end) of a region are about to change.
     void NoteChange(size_t region, size_t first, size_t end);
     void NoteChange(const uint8_t* cell, int region);
+    void UndoChanges();
     bool StoreLog(const std::string& folder) const;
+    // Stores the changes of the report just acted on and its line in the log.
+    // False when it could not: the memory is then put back, and so are the
+    // region files as far as they can be written.
     bool StoreChanges();
+    // Names on stderr, once, what could not be stored; gives false.
+    bool StoreFailed(const std::string& what) const;
 };
 
 // The module the hid_* calls of this process talk to; null: no module attached.

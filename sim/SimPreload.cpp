@@ -17,6 +17,15 @@ struct KeptModule {
     SimModule module;
     std::string folder;  // empty: kept in memory only
 
+    KeptModule()
+    {
+        const char* named = std::getenv("OLMSIM_DIR");
+        if (named != nullptr && named[0] != '\0')
+            folder = named;
+        else
+            module = SimModule::TxModule();
+        AttachedModule() = &module;
+    }
     ~KeptModule()
     {
         if (AttachedModule() == &module)
@@ -32,28 +41,30 @@ KeptModule& Kept()
 
 }  // namespace
 
-void AttachKeptModule()
+void LookForKeptModule()
 {
-    static bool attached = false;
-    if (attached)
-        return;
-    attached = true;
     KeptModule& kept = Kept();
-    const char* folder = std::getenv("OLMSIM_DIR");
-    if (folder != nullptr && folder[0] != '\0') {
-        kept.folder = folder;
-        if (!kept.module.Load(kept.folder)) {
-            kept.module = SimModule::TxModule();
-            kept.module.Save(kept.folder);
-        }
-        // A module that is not present receives nothing; its folder, perhaps a
-        // configuration just refused, is left exactly as it is.
-        if (kept.module.config.present)
-            kept.module.WriteThroughTo(kept.folder);
-    } else {
+    if (kept.folder.empty() || kept.module.openHandles > 0)
+        return;
+    SimModule seen;
+    if (!SimModule::LoadConfig(kept.folder, &seen.config))
+        seen.config = ModuleConfig();  // a folder without a module gets the default one at the open
+    kept.module = std::move(seen);
+}
+
+bool OpenKeptModule()
+{
+    KeptModule& kept = Kept();
+    if (kept.folder.empty() || kept.module.openHandles > 0)
+        return true;
+    if (!kept.module.Load(kept.folder)) {
         kept.module = SimModule::TxModule();
+        if (!kept.module.Save(kept.folder))
+            return false;
     }
-    AttachedModule() = &kept.module;
+    // A module that is not present receives nothing; its folder, perhaps a
+    // configuration just refused, is left exactly as it is.
+    return !kept.module.config.present || kept.module.WriteThroughTo(kept.folder);
 }
 
 const std::string& KeptFolder()

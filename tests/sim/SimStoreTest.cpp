@@ -79,7 +79,7 @@ TEST_F(SimStoreTest, SaveAndLoadKeepConfigurationMemoryAndReports)
     saved.config.family = 4;
     saved.config.bytesPerPacket = 56;
     saved.config.extendedInfoMarker = 0;
-    saved.config.regions.push_back({3, 0x300000, 0x10000000});
+    saved.config.regions.push_back({3, 0x300000, 0x1000000});  // as long as a module folder takes
     saved.config.faults = {{FaultKind::WriteError, 7, 0},  {FaultKind::ReadError, 8, 0},
                            {FaultKind::NoAnswer, 9, 0},    {FaultKind::WrongEcho, 10, 3},
                            {FaultKind::BadCount, 11, 200}, {FaultKind::WriteZero, 12, -1}};
