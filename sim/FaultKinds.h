@@ -39,7 +39,7 @@ struct FaultKindRow {
 
 // One row per kind, in the order of the enum.
 // clang-format off
-const FaultKindRow FaultKindTable[] = {
+inline constexpr FaultKindRow FaultKindTable[] = {
     {FaultKind::WriteError, "write_error", INT_MIN, INT_MAX, false},
     {FaultKind::ReadError,  "read_error",  INT_MIN, INT_MAX, false},
     {FaultKind::NoAnswer,   "no_answer",   INT_MIN, INT_MAX, false},

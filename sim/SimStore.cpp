@@ -347,6 +347,18 @@ public:
         }
         return "";
     }
+    // Cuts the file back to `size` bytes; best effort, for a line written in part.
+    void CutTo(off_t size)
+    {
+        if (ftruncate(descriptor, size) != 0) {
+            // Nothing more to do: the next load skips a line that is not whole.
+        }
+    }
+    off_t Size() const
+    {
+        struct stat status;
+        return fstat(descriptor, &status) == 0 ? status.st_size : -1;
+    }
     // Closes it; "" or what failed (a network file system may tell of a failed write only here).
     std::string Close()
     {
@@ -541,7 +553,10 @@ bool SimModule::StoreChanges()
     }
     if (failure.empty()) {
         const std::string line = ReportLine(reportLog.back());
+        const off_t logSize = log.Size();
         failure = log.Write(line.data(), line.size());
+        if (!failure.empty() && logSize >= 0)
+            log.CutTo(logSize);
     }
     if (failure.empty())
         failure = log.Close();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,34 +24,6 @@ using testsupport::RunResult;
 using testsupport::TakeModule;
 
 namespace {
-
-std::string NodeOf(const std::string& folder)
-{
-    return folder + "/" + sim::NodeFileName;
-}
-
-// A run of `args` on a fresh copy of `module`: its transcript and the module it leaves.
-struct Reference {
-    Transcript lines;
-    sim::SimModule after;
-};
-
-Reference RunOnFreshModule(const std::vector<std::string>& args, sim::SimModule module = sim::SimModule::TxModule())
-{
-    const std::string folder = ModuleFolder("reference", module);
-    Reference reference;
-    reference.lines = RunLines(args, folder);
-    reference.after = TakeModule(folder);
-    return reference;
-}
-
-// What a run prints when the module is attached but cannot be opened.
-Transcript FailedOpenLines(const std::vector<std::string>& args)
-{
-    sim::SimModule module = sim::SimModule::TxModule();
-    module.config.openFails = true;
-    return RunOnFreshModule(args, module).lines;
-}
 
 size_t LoggedReports(const std::string& folder)
 {
@@ -77,6 +51,44 @@ TEST(ModuleHeldAlone, ANodeLockedElsewhereIsAFailedOpen)
     EXPECT_EQ(testsupport::FirstDifference(TakeModule(folder), free.after.memory), "");
 }
 
+// A run held up between finding the module and opening it (here by a full
+// standard output at its first line) works on the module as it is when it
+// opens it: another run's change made meanwhile stays.
+TEST(ModuleHeldAlone, ARunHeldBeforeItsOpenKeepsTheChangeMadeMeanwhile)
+{
+    const std::vector<std::string> first = {"-WE", "0190AA", "-p", "-v"};
+    const std::vector<std::string> meanwhile = {"-WE", "0191BB", "-p", "-v"};
+    const std::string inTurn = ModuleFolder("in-turn", sim::SimModule::TxModule());
+    const Transcript meanwhileLines = RunLines(meanwhile, inTurn);
+    const Transcript firstLines = RunLines(first, inTurn);
+
+    const std::string folder = ModuleFolder("held", sim::SimModule::TxModule());
+    RunResult other;
+    testsupport::RunControl control;
+    control.whileStdoutFull = [&] { other = RunOlmtool(meanwhile, folder); };
+    const RunResult held = RunOlmtool(first, folder, 120, {}, control);
+    EXPECT_EQ(testsupport::Lines(other.out), meanwhileLines);
+    EXPECT_EQ(testsupport::Lines(held.out), firstLines);
+    const sim::SimModule after = TakeModule(folder);
+    EXPECT_EQ(after.memory[EepromRegion][0x90], 0xAA);
+    EXPECT_EQ(after.memory[EepromRegion][0x91], 0xBB);
+    EXPECT_EQ(testsupport::FirstDifference(after, TakeModule(inTurn).memory), "");
+}
+
+// A run refused the module neither reads nor writes its folder, but for the
+// node it found: on a new folder, no default module is stored by it.
+TEST(ModuleHeldAlone, ARefusedRunStoresNothingInANewFolder)
+{
+    const std::string folder = testsupport::MakeTempFolder("refused");
+    const int holder = open(NodeOf(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(RunLines({"-i"}, folder), FailedOpenLines({"-i"}));
+    EXPECT_EQ(testsupport::FolderNames(folder), std::vector<std::string>{sim::NodeFileName});
+    close(holder);
+    EXPECT_EQ(RunLines({"-i"}, folder), RunOnFreshModule({"-i"}).lines);
+}
+
 // Started without standard descriptors, the run would give them to the first
 // files it opens, the module's node among them, and write its lines into the
 // module. No "-v": its first line, written to a closed descriptor, would stop
@@ -93,7 +105,9 @@ TEST(ClosedStandardDescriptors, NoLineStraysIntoTheModule)
         SCOPED_TRACE("closed:" + name);
         const std::string folder = ModuleFolder("closed", sim::SimModule::TxModule());
         const std::string firmware = WriteFirmware(folder, "fw.hex", TxFirmware());
-        const RunResult run = RunOlmtool({"-f", firmware, "-p", "-i"}, folder, 120, {}, {closed, nullptr});
+        testsupport::RunControl control;
+        control.closedDescriptors = closed;
+        const RunResult run = RunOlmtool({"-f", firmware, "-p", "-i"}, folder, 120, {}, control);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0);
         struct stat node;
@@ -122,13 +136,15 @@ TEST(KilledRun, LeavesWhatItProgrammedAndHeldTheModuleUntilThen)
                                                      {{sim::FaultKind::NoAnswer, static_cast<int>(verifyRead), 0}}));
     RunResult meanwhile;
     size_t loggedMeanwhile = 0;
-    const RunResult killed = RunOlmtool(args, folder, 120, {}, {{}, [&] {
-                                                                    if (LoggedReports(folder) <= verifyRead)
-                                                                        return false;
-                                                                    meanwhile = RunOlmtool({"-i"}, folder);
-                                                                    loggedMeanwhile = LoggedReports(folder);
-                                                                    return true;
-                                                                }});
+    testsupport::RunControl control;
+    control.killWhen = [&] {
+        if (LoggedReports(folder) <= verifyRead)
+            return false;
+        meanwhile = RunOlmtool({"-i"}, folder);
+        loggedMeanwhile = LoggedReports(folder);
+        return true;
+    };
+    const RunResult killed = RunOlmtool(args, folder, 120, {}, control);
     ASSERT_TRUE(killed.killed) << killed.out;
     EXPECT_EQ(testsupport::Lines(meanwhile.out), FailedOpenLines({"-i"}));
     EXPECT_EQ(loggedMeanwhile, verifyRead + 1);

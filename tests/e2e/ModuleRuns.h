@@ -248,6 +248,35 @@ inline size_t CountReports(const sim::SimModule& module, uint8_t command)
     return count;
 }
 
+// A run of `args` on a fresh copy of `module`: its transcript and the module it leaves.
+struct Reference {
+    Transcript lines;
+    sim::SimModule after;
+};
+
+inline Reference RunOnFreshModule(const std::vector<std::string>& args,
+                                  sim::SimModule module = sim::SimModule::TxModule())
+{
+    const std::string folder = ModuleFolder("reference", module);
+    Reference reference;
+    reference.lines = RunLines(args, folder);
+    reference.after = testsupport::TakeModule(folder);
+    return reference;
+}
+
+// What a run prints when the module is attached but cannot be opened.
+inline Transcript FailedOpenLines(const std::vector<std::string>& args)
+{
+    sim::SimModule module = sim::SimModule::TxModule();
+    module.config.openFails = true;
+    return RunOnFreshModule(args, module).lines;
+}
+
+inline std::string NodeOf(const std::string& folder)
+{
+    return folder + "/" + sim::NodeFileName;
+}
+
 }  // namespace moduleruns
 
 #endif

@@ -43,7 +43,6 @@ const uint32_t LongestRegion = 0x1000;
 const uint8_t FaultModeFirst = 0x80;
 const size_t FaultBytes = 3;
 const size_t MostFaults = 8;
-const int FaultKinds = 6;
 // Beyond the reports of the longest road (about forty), where a fault reaches nothing.
 const int ReportsReached = 64;
 
@@ -98,14 +97,30 @@ struct FuzzSetting {
     }
 };
 
+// The kinds fuzzing can afford: a kind that waits in real time would make each input take wall-clock time.
+std::vector<const sim::FaultKindRow*> KindsWithoutWaiting()
+{
+    std::vector<const sim::FaultKindRow*> kinds;
+    for (const sim::FaultKindRow& row : sim::FaultKindTable)
+        if (!row.waitsInRealTime)
+            kinds.push_back(&row);
+    return kinds;
+}
+
+// A byte of the input as a value the kind takes: a kind whose values start below 0 (-1: for ever) gets it at 0xFF.
+int ValueOf(const sim::FaultKindRow& row, uint8_t byte)
+{
+    const long long value = row.lowestValue < 0 && byte == 0xFF ? -1 : byte;
+    return static_cast<int>(std::max<long long>(row.lowestValue, std::min<long long>(row.highestValue, value)));
+}
+
 std::vector<sim::Fault> FaultsOf(const uint8_t* data, size_t size)
 {
+    static const std::vector<const sim::FaultKindRow*> kinds = KindsWithoutWaiting();
     std::vector<sim::Fault> faults;
     for (size_t at = 0; at + FaultBytes <= size && faults.size() < MostFaults; at += FaultBytes) {
-        const auto kind = static_cast<sim::FaultKind>(data[at] % FaultKinds);
-        // A write that gives 0 for ever is the 0xFF of its count.
-        const int value = kind == sim::FaultKind::WriteZero && data[at + 2] == 0xFF ? -1 : data[at + 2];
-        faults.push_back({kind, data[at + 1] % ReportsReached, value});
+        const sim::FaultKindRow& row = *kinds[data[at] % kinds.size()];
+        faults.push_back({row.kind, data[at + 1] % ReportsReached, ValueOf(row, data[at + 2])});
     }
     return faults;
 }

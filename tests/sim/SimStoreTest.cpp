@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "SimModule.h"
+#include "ToolRun.h"
 
 namespace {
 
@@ -215,6 +218,10 @@ TEST_F(SimStoreTest, LoadReadsAHandMadeModuleAndNeedsAConfiguration)
 
     WriteConf("# a hand-made module\n"
               "\n"
+              "\r\n"
+              "  \t \n"
+              "  # an indented comment\n"
+              "present=1\r\n"
               "family=0x2\n"
               "region=1 4096 0x100\n"
               "region=2 0xF00000 0x10\r\n"
@@ -223,7 +230,8 @@ TEST_F(SimStoreTest, LoadReadsAHandMadeModuleAndNeedsAConfiguration)
               "fault=write_late 1 250\n"
               "stuck=0x1001\n");
     std::ofstream(folder + "/region1.bin") << "AB";
-    std::ofstream(folder + "/reports.log") << "00\n" + std::string(130, '0') + "\nzz" + std::string(128, '0') + "\n";
+    std::ofstream(folder + "/reports.log") << "00\n" + std::string(130, '0') + "\nzz" + std::string(128, '0') + "\n" +
+                                                  std::string(130, '1') + "\r\n" + std::string(130, '2') + "\r\n";
     ASSERT_TRUE(module.Load(folder));
     EXPECT_TRUE(module.config.present);
     EXPECT_EQ(module.config.family, 2);
@@ -244,7 +252,8 @@ TEST_F(SimStoreTest, LoadReadsAHandMadeModuleAndNeedsAConfiguration)
     EXPECT_EQ(module.memory[1][0], 'A');
     EXPECT_EQ(module.memory[1][1], 'B');
     EXPECT_EQ(module.memory[1][2], 0xFF);
-    EXPECT_EQ(module.reportLog.size(), 1u);
+    ASSERT_EQ(module.reportLog.size(), 3u);
+    EXPECT_EQ(module.reportLog[2][64], 0x22);
 }
 
 // A line that is not understood is never skipped: a user would believe a fault
@@ -263,6 +272,15 @@ TEST_F(SimStoreTest, ALineNotUnderstoodNamesItselfAndLeavesTheModuleAbsent)
         "fault=write_error 2",
         "fault=no_answer",
         "drift=-4",
+        "fault=bad_count 2 314",
+        "fault=wrong_echo 2 256",
+        "fault=write_error -1 0",
+        "fault=write_zero 2 -2",
+        "fault=write_late 2 -1",
+        "region=0x101 0x1000 0x100",
+        "region=0x1FF 0x1000 0x100",
+        "region=1 0x20000 0x1000001",
+        "region=none",
         "garbage without equals",
         "=",
         "unknown=1",
@@ -280,6 +298,168 @@ TEST_F(SimStoreTest, ALineNotUnderstoodNamesItselfAndLeavesTheModuleAbsent)
         EXPECT_EQ(message, "olmsim: " + folder +
                                "/module.conf line 4 is not understood, so the module is not present: " + bad + "\n");
     }
+}
+
+// The query lists at most six regions, and a folder may not ask for more bytes
+// than the module holds, whichever line comes first.
+TEST_F(SimStoreTest, RegionsFitTheQueryAndWhatTheModuleHolds)
+{
+    struct Case {
+        const char* conf;
+        int badLine;  // 0: understood
+    };
+    const Case cases[] = {
+        {"region=1 0x1000 0x100\nregion=2 0xF00000 0x100\nregion=3 0x300000 4\nregion=4 0x200000 8\n"
+         "region=3 0x300004 4\nregion=3 0x300008 4\nregion=3 0x30000C 4\n",
+         7},
+        {"region=1 0x1000 0x800001\nfamily=2\n", 1},
+        {"region=1 0x1000 0x800000\nfamily=2\n", 0},
+        {"region=2 0xF00000 0x1000000\nfamily=2\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conf);
+        WriteConf(c.conf);
+        SimModule module;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(module.Load(folder));
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(module.config.present, c.badLine == 0);
+        if (c.badLine != 0)
+            EXPECT_NE(message.find("line " + std::to_string(c.badLine) + " is not understood"), std::string::npos)
+                << message;
+        else
+            EXPECT_EQ(message, "");
+    }
+}
+
+// A new folder given only a fault is the default module with that fault.
+TEST_F(SimStoreTest, KeysNotGivenTakeTheDefaultModulesValues)
+{
+    const SimModule tx = SimModule::TxModule();
+    WriteConf("fault=write_error 2 0\n");
+    SimModule module;
+    ASSERT_TRUE(module.Load(folder));
+    EXPECT_TRUE(module.config.present);
+    ASSERT_EQ(module.config.faults.size(), 1u);
+    ExpectSameConfig(module.config, [&] {
+        sim::ModuleConfig wanted = tx.config;
+        wanted.faults = module.config.faults;
+        return wanted;
+    }());
+    EXPECT_EQ(module.memory, tx.memory);
+
+    // A region file gives the bytes it holds; the default module's stand past them.
+    std::ofstream(folder + "/region1.bin") << "AB";
+    ASSERT_TRUE(module.Load(folder));
+    std::vector<uint8_t> record = tx.memory[1];
+    record[0] = 'A';
+    record[1] = 'B';
+    EXPECT_EQ(module.memory[1], record);
+
+    // A module that lists no region is had by saying so, and is kept so.
+    WriteConf("region=none\n");
+    ASSERT_TRUE(module.Load(folder));
+    EXPECT_TRUE(module.config.regions.empty());
+    ASSERT_TRUE(module.Save(folder));
+    SimModule again = SimModule::TxModule();
+    ASSERT_TRUE(again.Load(folder));
+    EXPECT_TRUE(again.config.present);
+    EXPECT_TRUE(again.config.regions.empty());
+}
+
+// Each kind of the enum has its row, and the folder reads and writes every value the row allows and no other.
+TEST_F(SimStoreTest, EveryFaultKindHasARowTheFolderReadsAndWrites)
+{
+    for (int k = 0; k < static_cast<int>(FaultKind::Count); ++k) {
+        SCOPED_TRACE(k);
+        const FaultKind kind = static_cast<FaultKind>(k);
+        const sim::FaultKindRow* row = sim::FaultKindRowOf(kind);
+        ASSERT_NE(row, nullptr) << "a fault kind without a row";
+        ASSERT_EQ(&sim::FaultKindTable[k], row) << "rows out of the enum's order";
+        ASSERT_EQ(sim::FaultKindRowNamed(row->name), row);
+
+        SimModule saved = SimModule::TxModule();
+        saved.config.faults = {{kind, 0, row->lowestValue}, {kind, INT_MAX, row->highestValue}};
+        ASSERT_TRUE(saved.Save(folder));
+        SimModule loaded;
+        ASSERT_TRUE(loaded.Load(folder));
+        ExpectSameConfig(loaded.config, saved.config);
+
+        for (long long beyond : {static_cast<long long>(row->lowestValue) - 1, row->highestValue + 1LL}) {
+            WriteConf(std::string("fault=") + row->name + " 1 " + std::to_string(beyond) + "\n");
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(loaded.Load(folder));
+            testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(loaded.config.present) << beyond;
+        }
+    }
+}
+
+// A report the folder cannot keep is not received: the write fails, the module
+// and its folder stay as they were, and the file is named once.
+TEST_F(SimStoreTest, AReportTheFolderCannotKeepIsNotReceived)
+{
+    struct Breakage {
+        const char* name;
+        const char* file;
+        bool symlinkToFull;  // else a folder in its place: it does not open for writing
+    };
+    const Breakage breakages[] = {
+        {"region file that does not open", "region1.bin", false},
+        {"log that does not open", "reports.log", false},
+        {"log on a full disk, after the region file took the bytes", "reports.log", true},
+        {"region file on a full disk", "region1.bin", true},
+    };
+    for (const Breakage& breakage : breakages) {
+        SCOPED_TRACE(breakage.name);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(SimModule::TxModule().Save(folder));
+        SimModule module;
+        ASSERT_TRUE(module.Load(folder));
+        ASSERT_TRUE(module.WriteThroughTo(folder));
+        Send(module, sim::CmdQuery);
+        const std::vector<uint8_t> regionBefore = FileBytes(folder + "/region1.bin");
+        const std::vector<std::vector<uint8_t>> memoryBefore = module.memory;
+        const std::string path = folder + "/" + breakage.file;
+        const std::string kept = folder + "/kept";
+        std::filesystem::rename(path, kept);
+        if (breakage.symlinkToFull)
+            std::filesystem::create_symlink("/dev/full", path);
+        else
+            std::filesystem::create_directory(path);
+
+        testing::internal::CaptureStderr();
+        sim::Report program = sim::MakeReport(sim::CmdProgram, 0xF00020, 1, {0x5A});
+        EXPECT_EQ(module.Write(program.data(), program.size()), -1);
+        EXPECT_EQ(module.Write(program.data(), program.size()), -1);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(module.memory, memoryBefore);
+        EXPECT_EQ(module.reportLog.size(), 1u);
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << "named more than once: " << message;
+
+        std::filesystem::remove(path);
+        std::filesystem::rename(kept, path);
+        EXPECT_EQ(FileBytes(folder + "/region1.bin"), regionBefore);
+        EXPECT_EQ(LogLines().size(), 1u);
+        // Once the folder takes it again, the same report is the next one received.
+        EXPECT_EQ(module.Write(program.data(), program.size()), 65);
+        EXPECT_EQ(FileBytes(folder + "/region1.bin")[0x20], 0x5A);
+        EXPECT_EQ(LogLines().size(), 2u);
+    }
+}
+
+// Save writes whole files by renaming and module.conf last: one it cannot finish
+// leaves no module behind and no temporary file.
+TEST_F(SimStoreTest, ASaveThatFailsLeavesNoModuleAndNoTemporaryFile)
+{
+    std::filesystem::create_directories(folder + "/region1.bin");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SimModule::TxModule().Save(folder));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(folder + "/region1.bin"), std::string::npos);
+    EXPECT_EQ(testsupport::FolderNames(folder), (std::vector<std::string>{"region0.bin", "region1.bin"}));
+    SimModule module;
+    EXPECT_FALSE(module.Load(folder));
 }
 
 }  // namespace

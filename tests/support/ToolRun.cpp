@@ -1,9 +1,14 @@
 #include "ToolRun.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +40,42 @@ TempFolders& Folders()
 {
     static TempFolders folders;
     return folders;
+}
+
+// Fills the pipe that `writeEnd` writes to; gives the bytes it took.
+size_t FillPipe(int writeEnd)
+{
+    const int flags = fcntl(writeEnd, F_GETFL);
+    fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    static const char Filler[4096] = {};
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t taken = write(writeEnd, Filler, sizeof Filler);
+        if (taken > 0)
+            filled += static_cast<size_t>(taken);
+        else if (taken == 0 || errno != EINTR)
+            break;
+    }
+    // Byte by byte, the last room a page-sized write did not find.
+    while (write(writeEnd, Filler, 1) == 1)
+        ++filled;
+    fcntl(writeEnd, F_SETFL, flags);
+    return filled;
+}
+
+// Waits until process `pid` waits in a write to its standard output (or 30 s have gone).
+void WaitUntilWritingStdout(pid_t pid)
+{
+    const std::string waiting = std::to_string(SYS_write) + " 0x1 ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+        std::string now;
+        std::getline(syscall, now);
+        if (now.rfind(waiting, 0) == 0)
+            return;
+        usleep(1000);
+    }
 }
 
 std::vector<std::string> ChildEnvironment(const std::string& folder, const Preload& extra)
@@ -116,6 +157,7 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
     std::vector<std::string> envStrings = ChildEnvironment(folder, extra);
     std::vector<char*> argv = Pointers(argStrings);
     std::vector<char*> envp = Pointers(envStrings);
+    const size_t filler = control.whileStdoutFull ? FillPipe(outPipe[1]) : 0;
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -127,11 +169,21 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
         close(errPipe[1]);
         for (int descriptor : control.closedDescriptors)
             close(descriptor);
+        if (control.fileSizeLimit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(control.fileSizeLimit),
+                                  static_cast<rlim_t>(control.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);  // kept through execve
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
     close(errPipe[1]);
+    if (control.whileStdoutFull) {
+        WaitUntilWritingStdout(pid);
+        control.whileStdoutFull();
+    }
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -178,6 +230,7 @@ RunResult RunOlmtool(const std::vector<std::string>& args, const std::string& fo
         waitpid(pid, &status, 0);
     if (!result.timedOut && !result.killed && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
+    result.out.erase(0, filler);
     return result;
 }
 
@@ -195,6 +248,15 @@ Preload FileFaultAt(FileFault fault, const std::string& file, long offset, const
             {"OLMREADFAULT_MODE=" + std::string(Modes[static_cast<int>(fault)]), "OLMREADFAULT_FILE=" + file,
              "OLMREADFAULT_OFFSET=" + std::to_string(offset), "OLMREADFAULT_LOG=" + log,
              "OLMREADFAULT_SOURCE=" + source}};
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content)

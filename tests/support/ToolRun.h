@@ -25,6 +25,13 @@ struct RunControl {
     std::vector<int> closedDescriptors;  // standard descriptors the run starts without
     // Asked every few milliseconds while the run goes on; true kills it with SIGKILL.
     std::function<bool()> killWhen;
+    // When set, the run starts with its standard output a full pipe, so that it
+    // stops at its first line; once it waits there, this is called, and then its
+    // output is read as usual (without the bytes that filled the pipe).
+    std::function<void()> whileStdoutFull;
+    // The largest file the run may write (RLIMIT_FSIZE), a write past it failing
+    // with EFBIG instead of stopping the run; negative: no limit.
+    long long fileSizeLimit = -1;
 };
 
 // A new empty folder, unique to this call, below $TMPDIR (or /tmp); removed with
@@ -68,6 +75,9 @@ enum class FileFault {
 // the other file of a rewrite or a rename.
 Preload FileFaultAt(FileFault fault, const std::string& file, long offset, const std::string& log,
                     const std::string& source = "");
+
+// The names of what the folder holds, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 // Writes `content` to folder/name and gives the path.
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& content);

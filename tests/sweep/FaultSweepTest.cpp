@@ -22,6 +22,8 @@ using namespace sweep;
 // Every fault the module can show, with the values that make it hostile.
 // Read counts: none, one byte at a time, one past the data area, far beyond it.
 // A write that gives 0 a few times is only waited out: the run must not change.
+// A module late past the polling bound costs the sweep one bound per run, and
+// a bound here is a few milliseconds.
 struct FaultVariant {
     sim::FaultKind kind;
     int value;
@@ -40,6 +42,7 @@ const FaultVariant Variants[] = {
     {sim::FaultKind::BadCount, 255, "read count 255", false},
     {sim::FaultKind::WriteZero, 3, "write giving 0 three times", true},
     {sim::FaultKind::WriteZero, -1, "write giving 0 for ever", false},
+    {sim::FaultKind::WriteLate, 60000, "write a minute late", false},
 };
 
 const FaultVariant& VariantNamed(const std::string& name)
@@ -49,17 +52,6 @@ const FaultVariant& VariantNamed(const std::string& name)
             return variant;
     return Variants[0];
 }
-
-struct KindName {
-    sim::FaultKind kind;
-    const char* name;
-};
-
-const KindName Kinds[] = {
-    {sim::FaultKind::WriteError, "write error"}, {sim::FaultKind::ReadError, "read error"},
-    {sim::FaultKind::NoAnswer, "no answer"},     {sim::FaultKind::WrongEcho, "wrong echo"},
-    {sim::FaultKind::BadCount, "bad count"},     {sim::FaultKind::WriteZero, "write giving 0"},
-};
 
 // How long the sweep's link waits for a silent module; RunLimit is far beyond
 // any run that waits once, and any run that hangs.
@@ -203,13 +195,15 @@ TEST_F(FaultSweep, EveryFaultAtEveryReportOfEveryRoadKeepsThePromises)
     }
 
     EXPECT_EQ(broken.Count(), 0u) << broken.Text();
-    // A sweep whose faults no longer reach the runs would pass without testing anything.
-    for (const KindName& kind : Kinds)
-        EXPECT_GT(changedRuns[kind.kind], 0) << "no " << kind.name << " changed a run";
+    // A kind the sweep has no variant of, or whose faults no longer reach the runs,
+    // would pass without being tested.
+    for (const sim::FaultKindRow& kind : sim::FaultKindTable)
+        EXPECT_GT(changedRuns[kind.kind], 0) << "no " << kind.name << " fault changed a run";
     std::cout << "Fault sweep: " << runs << " runs on " << roads.size() << " roads, " << faults << " faults injected, "
               << broken.Count() << " broke a promise; runs each kind changed:";
-    for (const KindName& kind : Kinds)
-        std::cout << " " << kind.name << " " << changedRuns[kind.kind] << (&kind == std::end(Kinds) - 1 ? ";" : ",");
+    for (const sim::FaultKindRow& kind : sim::FaultKindTable)
+        std::cout << " " << kind.name << " " << changedRuns[kind.kind]
+                  << (&kind == std::end(sim::FaultKindTable) - 1 ? ";" : ",");
     std::cout << " longest run " << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms."
               << std::endl;
 }
