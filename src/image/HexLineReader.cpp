@@ -76,6 +76,8 @@ bool HexLineReader::SameBytesAgain()
 {
     const XXH64_hash_t firstPass = XXH3_64bits_digest(&hash->state);
     XXH3_64bits_reset(&hash->state);
+    next = 0;
+    filled = 0;
     for (off_t at = 0; at < pulled;) {
         const size_t wanted = static_cast<size_t>(std::min<off_t>(pulled - at, static_cast<off_t>(chunk.size())));
         ssize_t got;
@@ -88,8 +90,6 @@ bool HexLineReader::SameBytesAgain()
         XXH3_64bits_update(&hash->state, chunk.data(), static_cast<size_t>(got));
         at += got;
     }
-    next = 0;
-    filled = 0;
     return XXH3_64bits_digest(&hash->state) == firstPass;
 }
 

@@ -127,7 +127,7 @@ int RealFstat(const char* symbol, int descriptor, Status* status)
     return next(descriptor, status);
 }
 
-// fstat or fstat64 as the named symbol, answering for the rewritten file as before the rewrite.
+// fstat or fstat64 as the named symbol, giving the rewritten file its size, link count and times from before the rewrite.
 template <typename Status>
 int FstatFaked(const char* symbol, int descriptor, Status* status)
 {
@@ -150,7 +150,8 @@ void RewriteWithinTick(const char* file)
 }
 
 // Rewrites the file in place, gives it a second name and sets its times back: its
-// status-change time moves together with its link count, as with a rename over it.
+// status-change time moves together with its link count, as when a rename over the
+// name takes its only one.
 void RewriteLinkedKeepingTimes(const char* file)
 {
     struct stat before;
