@@ -11,14 +11,29 @@ namespace {
 size_t inUse = 0;
 size_t peak = 0;
 
-void* Take(size_t size)
+void Count(void* block)
 {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        return nullptr;
     inUse += malloc_usable_size(block);
     if (inUse > peak)
         peak = inUse;
+}
+
+void* Take(size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr)
+        Count(block);
+    return block;
+}
+
+// For a type aligned beyond what malloc gives, which operator new(size_t) never sees.
+void* TakeAligned(size_t size, std::align_val_t alignment)
+{
+    const size_t align = static_cast<size_t>(alignment);
+    void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
+    if (block == nullptr)
+        std::abort();
+    Count(block);
     return block;
 }
 
@@ -91,6 +106,36 @@ void operator delete(void* block, size_t) noexcept
 }
 
 void operator delete[](void* block, size_t) noexcept
+{
+    Give(block);
+}
+
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return TakeAligned(size, alignment);
+}
+
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return TakeAligned(size, alignment);
+}
+
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    Give(block);
+}
+
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    Give(block);
+}
+
+void operator delete(void* block, size_t, std::align_val_t) noexcept
+{
+    Give(block);
+}
+
+void operator delete[](void* block, size_t, std::align_val_t) noexcept
 {
     Give(block);
 }

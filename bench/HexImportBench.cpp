@@ -18,7 +18,7 @@ namespace {
 const uint32_t ImageBytes = 8u << 20;
 const int Rounds = 5;
 const double Goal = 2.0;
-// The importer's read buffer, and 1 KiB for the file name; no line is held on the heap.
+// The importer's read buffer, and 1 KiB for the file name and the hash of the bytes read; no line is held on the heap.
 const size_t HeapAllowance = HexLineReader::ChunkSize + 1024;
 // Characters after the one record of the long-line file.
 const size_t LongTail = 64u << 20;

@@ -3,7 +3,7 @@
 #   bash scripts/install-deps.sh build   the tool and the simulated module
 #   bash scripts/install-deps.sh test    also the tests, fuzzing, memcheck, benchmarks and the style check
 set -euo pipefail
-build=(cmake g++ make pkg-config libhidapi-dev)
+build=(cmake g++ make pkg-config libhidapi-dev libxxhash-dev)
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-format binutils srecord valgrind libbenchmark-dev)
 case "${1:-}" in
   build) packages=("${build[@]}") ;;

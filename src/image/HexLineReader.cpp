@@ -4,8 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+// Compiled into this file alone, so that the tool needs no hash library at run time.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+// Defined here, so that the header needs no hash library; held on the heap like the read buffer.
+struct HexLineReader::ContentHash {
+    XXH3_state_t state;
+};
 
 namespace {
 
@@ -21,7 +31,10 @@ bool SameTime(const timespec& a, const timespec& b)
 
 }  // namespace
 
-HexLineReader::HexLineReader() : chunk(ChunkSize) {}
+HexLineReader::HexLineReader() : chunk(ChunkSize), hash(new ContentHash)
+{
+    XXH3_64bits_reset(&hash->state);
+}
 
 HexLineReader::~HexLineReader()
 {
@@ -53,15 +66,42 @@ bool HexLineReader::Open(const std::string& fileName)
     return true;
 }
 
-bool HexLineReader::ChangedSinceOpen() const
+bool HexLineReader::ChangedSinceOpen()
+{
+    // The bytes first, so that a change made while they are read again still shows in the state.
+    return !SameBytesAgain() || StateChanged();
+}
+
+bool HexLineReader::SameBytesAgain()
+{
+    const XXH64_hash_t firstPass = XXH3_64bits_digest(&hash->state);
+    XXH3_64bits_reset(&hash->state);
+    next = 0;
+    filled = 0;
+    for (off_t at = 0; at < pulled;) {
+        const size_t wanted = static_cast<size_t>(std::min<off_t>(pulled - at, static_cast<off_t>(chunk.size())));
+        ssize_t got;
+        do {
+            got = pread(descriptor, chunk.data(), wanted, at);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            return false;
+        }
+        XXH3_64bits_update(&hash->state, chunk.data(), static_cast<size_t>(got));
+        at += got;
+    }
+    return XXH3_64bits_digest(&hash->state) == firstPass;
+}
+
+// The device and inode of an open descriptor never change, so they are not compared.
+bool HexLineReader::StateChanged() const
 {
     struct stat now;
     if (fstat(descriptor, &now) != 0) {
         return true;
     }
-    const bool statusChanged = !SameTime(now.st_ctim, opened.st_ctim) && now.st_nlink == opened.st_nlink;
-    return now.st_dev != opened.st_dev || now.st_ino != opened.st_ino || now.st_size != opened.st_size ||
-           !SameTime(now.st_mtim, opened.st_mtim) || statusChanged;
+    const bool statusChanged = !SameTime(now.st_ctim, opened.st_ctim) && now.st_nlink != 0;
+    return now.st_size != opened.st_size || !SameTime(now.st_mtim, opened.st_mtim) || statusChanged;
 }
 
 // The characters that arrived: 0 at the end of the file, -1 when the read failed.
@@ -73,6 +113,8 @@ ssize_t HexLineReader::Refill()
     } while (got < 0 && errno == EINTR);
     next = 0;
     filled = got > 0 ? static_cast<size_t>(got) : 0;
+    XXH3_64bits_update(&hash->state, chunk.data(), filled);
+    pulled += static_cast<off_t>(filled);
     return got;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,15 +39,21 @@ public:
     // first file's descriptor open.
     bool Open(const std::string& fileName);
 
-    // The opened file is no longer as Open found it: another device or inode,
-    // size or modification time, or status-change time (a rewrite that sets the
+    // The opened file is no longer as Open found it, checked once reading is done.
+    // First its bytes: every byte the reads pulled in so far (the whole of each
+    // chunk, so also what follows the last line taken) is read again through the
+    // open descriptor, never by name, and a hash of that second pass is compared
+    // with one of the first; a second pass that differs, ends early or fails is a
+    // change. This alone sees a rewrite of the same size within one tick of a
+    // coarse clock, which leaves every time as it was. Then its state: size,
+    // modification time, or status-change time (a rewrite that sets the
     // modification time back, as "cp -p" does, shows only there); also when its
-    // state cannot be had. A status-change time that moved together with the
-    // link count is no change: a rename over the name, or a removal, unlinks
-    // the file, which moves that time but leaves its contents whole. A rewrite
-    // of the same size in the clock tick of the file's last change before Open
-    // leaves all of these as they were, and goes unseen.
-    bool ChangedSinceOpen() const;
+    // state cannot be had. A status-change time that moved is no change only for
+    // a file with no name left (a rename over the name, or a removal, unlinks
+    // it, which leaves its contents whole); a file that merely gained or lost a
+    // name may have been rewritten meanwhile. The second pass reuses the read
+    // buffer: no line is to be read after this.
+    bool ChangedSinceOpen();
 
     // Reads up to the next line feed, which ends the line and is dropped together
     // with a carriage return just before it; the end of the file ends the line
@@ -61,9 +68,13 @@ public:
     bool StartCodeBeyondHeld() const { return startCodeBeyond; }
 
 private:
+    struct ContentHash;  // a running hash of the bytes read
+
     int descriptor = -1;
     struct stat opened {};  // the file's state at Open
     std::vector<char> chunk;
+    std::unique_ptr<ContentHash> hash;
+    off_t pulled = 0;   // bytes read from the file so far, every one of them hashed
     size_t next = 0;    // first unread character of the chunk
     size_t filled = 0;  // characters in the chunk
     char held[HeldCharacters];
@@ -72,6 +83,8 @@ private:
     bool startCodeBeyond = false;  // kept over every chunk the line spans
 
     ssize_t Refill();
+    bool SameBytesAgain();
+    bool StateChanged() const;
     void Keep(const char* text, size_t count);
 };
 

@@ -12,9 +12,13 @@ enum ImportResult : int {
     ImportCouldNotOpenFile = 1,  // no regular file of that name opened
     // Read to its end record, unchanged since it was opened, and no byte fell into a range.
     ImportNoAddressInRange = 2,
-    // A line that is no record or has a bad checksum, a record cut short, a start code
-    // after a record's checksum, a file that ends before its end record, a failed read,
-    // a file that changed while it was read.
+    // A line that is no record or has a bad checksum, one that ends before its
+    // checksum, a record of type 00, 02 or 04 without both checksum digits, a start
+    // code after a record's checksum, a file that ends before its end record, a
+    // failed read, a file that changed while it was read. A record of another type
+    // that lacks checksum digits is checked against those it has (none reads as 0,
+    // so one whose bytes sum to 0 passes): a type 01 one then ends the file, and
+    // one of type 03, 05 or any other is ignored as a whole one is.
     ImportHexFileError = 3,
     ImportMemoryAllocationFailed = 4  // a data byte fell into a range without a buffer, or one too small for it
 };
@@ -33,10 +37,11 @@ public:
     // checksum, acts on types 00, 01, 02 and 04 and ignores the others. Each data
     // byte goes where device->GetDeviceAddressFromHexAddress places it in `data`;
     // bytes outside every range are dropped. No line after the end record is read
-    // (the chunk that held it may have held more of the file);
-    // once there, the file is refused should it have changed since it was opened
-    // (HexLineReader::ChangedSinceOpen: a file renamed over meanwhile was read
-    // whole and is taken).
+    // (the chunk that held it may have held more of the file). Once there, every
+    // byte read so far, that chunk whole, is read again through the open file,
+    // and the file is refused should those bytes differ or its state have changed
+    // since it was opened (HexLineReader::ChangedSinceOpen: a file renamed over
+    // meanwhile was read whole and is taken).
     // Prints each segment change (its address in hexadecimal with base prefix,
     // which std::cout keeps), "Segment change error in hex file." for a 02 or
     // 04 record cut short, and "Hex File Imported successfully." on ImportSuccess;

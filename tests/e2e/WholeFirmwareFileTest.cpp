@@ -209,8 +209,9 @@ std::string WriteFileOfLongAgo(const std::string& folder, const std::string& tex
 
 // A file that changes while it is read may hand the import the first lines of one
 // build and the rest of another, every checksum holding. Rewritten in place, it is
-// refused; a file renamed over the name leaves the one being read whole, and that
-// one loads, as does a file whose read a signal interrupts.
+// refused, also when its size and times stay as they were; a file renamed over the
+// name leaves the one being read whole, and that one loads, as does a file whose
+// read a signal interrupts or that is rewritten with its own bytes.
 TEST(FileChangedWhileRead, IsRefusedUnlessTheOldFileIsReadWhole)
 {
     using testsupport::FileFault;
@@ -229,12 +230,20 @@ TEST(FileChangedWhileRead, IsRefusedUnlessTheOldFileIsReadWhole)
         std::optional<FileFault> fault;
         size_t offset;
         bool refused;
+        bool rewrittenWithItself = false;  // the rewrite's source holds the file's own bytes
     };
     const Case cases[] = {
         {"left alone", std::nullopt, 0, false},
         {"rewritten at a line start", FileFault::RewriteInPlace, file.lineStarts[1], true},
         {"rewritten inside a line", FileFault::RewriteInPlace, insideALine, true},
         {"rewritten with its times set back", FileFault::RewriteKeepingTimes, insideALine, true},
+        // Size and times as they were: only the bytes show it.
+        {"rewritten within one clock tick at a line start", FileFault::RewriteWithinTick, file.lineStarts[1], true},
+        {"rewritten within one clock tick inside a line", FileFault::RewriteWithinTick, insideALine, true},
+        {"rewritten within one clock tick with its own bytes", FileFault::RewriteWithinTick, insideALine, false, true},
+        // The status-change time moves together with the link count, as in a rename over it.
+        {"rewritten with its times set back and given a second name", FileFault::RewriteLinkedKeepingTimes, insideALine,
+         true},
         {"renamed over at a line start", FileFault::RenameOver, file.lineStarts[1], false},
         {"renamed over inside a line", FileFault::RenameOver, insideALine, false},
         {"interrupted at the first byte", FileFault::InterruptOnce, 0, false},
@@ -244,7 +253,8 @@ TEST(FileChangedWhileRead, IsRefusedUnlessTheOldFileIsReadWhole)
         SCOPED_TRACE(c.name);
         const std::string folder = ModuleFolder("changed", sim::SimModule::TxModule());
         const std::string path = WriteFileOfLongAgo(folder, file.text);
-        const std::string source = testsupport::WriteFile(folder, "second.hex", secondText);
+        const std::string source =
+            testsupport::WriteFile(folder, "second.hex", c.rewrittenWithItself ? file.text : secondText);
         const std::string log = folder + "/file-faults.log";
         const testsupport::Preload preload =
             c.fault ? testsupport::FileFaultAt(*c.fault, path, static_cast<long>(c.offset), log, source)

@@ -84,22 +84,26 @@ void RewriteKeepingTimes(const std::string& path, const std::string& content)
 }
 
 // What befalls an open file, and whether the reader takes it for a change of the
-// file it reads: only a rename over the name, or a removal, leaves it whole.
+// file it reads: only a rename over the name, or a removal, leaves it whole. Each
+// befalls the file once before any line is read, when only its state can show a
+// change, and once after every line is read, when its bytes are read again too.
 TEST(HexLineReader, ChangedSinceOpenTellsARewriteFromARename)
 {
     const std::string first = HexLine("0400100011223344") + "\n:00000001FF\n";
     const std::string second = HexLine("0400100055667788") + "\n:00000001FF\n";
+    ASSERT_EQ(first.size(), second.size());
     struct Case {
         const char* name;
         void (*befall)(const std::string& path, const std::string& other);
-        bool changed;
+        bool changed;              // before any line is read
+        bool changedAfterReading;  // after every line is read
     };
     const Case cases[] = {
-        {"left alone", [](const std::string&, const std::string&) {}, false},
-        {"rewritten", [](const std::string& path, const std::string& other) { Rewrite(path, other); }, true},
+        {"left alone", [](const std::string&, const std::string&) {}, false, false},
+        {"rewritten", [](const std::string& path, const std::string& other) { Rewrite(path, other); }, true, true},
         {"rewritten with its times set back",
-         [](const std::string& path, const std::string& other) { RewriteKeepingTimes(path, other); }, true},
-        {"grown", [](const std::string& path, const std::string&) { std::ofstream(path, std::ios::app) << "\n"; },
+         [](const std::string& path, const std::string& other) { RewriteKeepingTimes(path, other); }, true, true},
+        {"grown", [](const std::string& path, const std::string&) { std::ofstream(path, std::ios::app) << "\n"; }, true,
          true},
         {"renamed over",
          [](const std::string& path, const std::string& other) {
@@ -107,34 +111,56 @@ TEST(HexLineReader, ChangedSinceOpenTellsARewriteFromARename)
              std::ofstream(newer, std::ios::binary) << other;
              ASSERT_EQ(std::rename(newer.c_str(), path.c_str()), 0);
          },
+         false, false},
+        {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }, false,
          false},
-        {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }, false},
         // The link count moves too, yet the contents changed.
         {"rewritten and given a second name",
          [](const std::string& path, const std::string& other) {
              Rewrite(path, other);
              ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
          },
-         true},
+         true, true},
         // Only the size still shows: the times are set back, and the link count moved.
         {"grown with its times set back and given a second name",
          [](const std::string& path, const std::string& other) {
              RewriteKeepingTimes(path, other + "\n");
              ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
          },
-         true},
+         true, true},
+        // Only the status-change time shows, and the file still has a name.
+        {"rewritten with its times set back and given a second name",
+         [](const std::string& path, const std::string& other) {
+             RewriteKeepingTimes(path, other);
+             ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
+         },
+         true, true},
+        // Its state is that of a removed file: only bytes read before can show the rewrite.
+        {"rewritten with its times set back and removed",
+         [](const std::string& path, const std::string& other) {
+             RewriteKeepingTimes(path, other);
+             ASSERT_EQ(unlink(path.c_str()), 0);
+         },
+         false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchFolder folder;
-        const std::string path = folder.Write("image.hex", first);
-        // Times long past, so that a rewrite in the clock tick of this write still shows.
-        const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
-        HexLineReader reader;
-        ASSERT_TRUE(reader.Open(path));
-        c.befall(path, second);
-        EXPECT_EQ(reader.ChangedSinceOpen(), c.changed);
+        for (const bool readFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (readFirst ? ", every line read first" : ", no line read first"));
+            ScratchFolder folder;
+            const std::string path = folder.Write("image.hex", first);
+            // Times long past, so that a rewrite in the clock tick of this write still shows.
+            const timespec longAgo[2] = {{86400, 0}, {86400, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+            HexLineReader reader;
+            ASSERT_TRUE(reader.Open(path));
+            if (readFirst) {
+                while (reader.ReadLine() == HexLineReader::LineEnd::LineFeed) {
+                }
+                ASSERT_EQ(reader.Line(), "");
+            }
+            c.befall(path, second);
+            EXPECT_EQ(reader.ChangedSinceOpen(), readFirst ? c.changedAfterReading : c.changed);
+        }
     }
 }
 

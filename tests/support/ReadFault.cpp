@@ -10,6 +10,11 @@
 //                             contents of OLMREADFAULT_SOURCE, as "cp" does (O_TRUNC, write)
 //     rewrite-keeping-times   the same, then its times are set back, as "cp -p" does
 //     rename                  before that read OLMREADFAULT_SOURCE is renamed over the name
+//     rewrite-within-tick     before that read the file is rewritten in place, and fstat of
+//                             it answers from then on as just before: a rewrite within one
+//                             tick of a coarse clock, which leaves size and times as they were
+//     rewrite-linked-keeping-times  rewrite-keeping-times, with a second name (a hard link,
+//                             the name with ".link" after it) given to the file meanwhile
 //     stat-regular            no read fault: stat of the file's name reports a regular file,
 //                             as if the name had changed hands just after that check
 //   OLMREADFAULT_SOURCE  the other file of rewrite and rename
@@ -110,6 +115,54 @@ void RewriteInPlace(const char* file, bool keepingTimes)
     close(source);
 }
 
+// rewrite-within-tick: the file's state just before the rewrite, which fstat reports from then on.
+struct stat stateBeforeRewrite;
+bool stateFrozen = false;
+
+template <typename Status>
+int RealFstat(const char* symbol, int descriptor, Status* status)
+{
+    using Function = int (*)(int, Status*);
+    static const Function next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
+    return next(descriptor, status);
+}
+
+// fstat or fstat64 as the named symbol, giving the rewritten file its size, link count and times from before the rewrite.
+template <typename Status>
+int FstatFaked(const char* symbol, int descriptor, Status* status)
+{
+    const int result = RealFstat(symbol, descriptor, status);
+    if (result == 0 && stateFrozen && status->st_dev == stateBeforeRewrite.st_dev &&
+        status->st_ino == stateBeforeRewrite.st_ino) {
+        status->st_size = stateBeforeRewrite.st_size;
+        status->st_nlink = stateBeforeRewrite.st_nlink;
+        status->st_mtim = stateBeforeRewrite.st_mtim;
+        status->st_ctim = stateBeforeRewrite.st_ctim;
+    }
+    return result;
+}
+
+void RewriteWithinTick(const char* file)
+{
+    stat(file, &stateBeforeRewrite);
+    RewriteInPlace(file, false);
+    stateFrozen = true;
+}
+
+// Rewrites the file in place, gives it a second name and sets its times back: its
+// status-change time moves together with its link count, as when a rename over the
+// name takes its only one.
+void RewriteLinkedKeepingTimes(const char* file)
+{
+    struct stat before;
+    stat(file, &before);
+    RewriteInPlace(file, false);
+    link(file, (std::string(file) + ".link").c_str());
+    const int descriptor = open(file, O_WRONLY | O_CLOEXEC);
+    SetTimesBack(descriptor, before);
+    close(descriptor);
+}
+
 // stat or stat64 as the named symbol, with the file's name reported as a regular file in stat-regular.
 template <typename Status>
 int StatFaked(const char* symbol, const char* name, Status* status)
@@ -160,6 +213,10 @@ extern "C" ssize_t read(int descriptor, void* buffer, size_t count)
     }
     if (mode == "rewrite" || mode == "rewrite-keeping-times") {
         RewriteInPlace(file, mode == "rewrite-keeping-times");
+    } else if (mode == "rewrite-within-tick") {
+        RewriteWithinTick(file);
+    } else if (mode == "rewrite-linked-keeping-times") {
+        RewriteLinkedKeepingTimes(file);
     } else if (mode == "rename") {
         rename(std::getenv("OLMREADFAULT_SOURCE"), file);
     }
@@ -175,4 +232,14 @@ extern "C" int stat(const char* name, struct stat* status)
 extern "C" int stat64(const char* name, struct stat64* status)
 {
     return StatFaked("stat64", name, status);
+}
+
+extern "C" int fstat(int descriptor, struct stat* status)
+{
+    return FstatFaked("fstat", descriptor, status);
+}
+
+extern "C" int fstat64(int descriptor, struct stat64* status)
+{
+    return FstatFaked("fstat64", descriptor, status);
 }

@@ -243,7 +243,14 @@ Preload FileFaultAt(FileFault fault, const std::string& file, long offset, const
                     const std::string& source)
 {
     // The library's OLMREADFAULT_MODE for each fault, in the order of FileFault.
-    static const char* const Modes[] = {"eio", "eintr", "rewrite", "rewrite-keeping-times", "rename", "stat-regular"};
+    static const char* const Modes[] = {"eio",
+                                        "eintr",
+                                        "rewrite",
+                                        "rewrite-keeping-times",
+                                        "rename",
+                                        "stat-regular",
+                                        "rewrite-within-tick",
+                                        "rewrite-linked-keeping-times"};
     return {OLMREADFAULT_PATH,
             {"OLMREADFAULT_MODE=" + std::string(Modes[static_cast<int>(fault)]), "OLMREADFAULT_FILE=" + file,
              "OLMREADFAULT_OFFSET=" + std::to_string(offset), "OLMREADFAULT_LOG=" + log,

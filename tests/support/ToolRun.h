@@ -68,6 +68,11 @@ enum class FileFault {
     RewriteKeepingTimes,  // the same, with the file's times set back
     RenameOver,           // before the read at the offset, the source is renamed over the file
     StatAsRegular,        // stat of the file's name reports a regular file; no offset
+    // Before the read at the offset, with the source's contents, fstat of the file
+    // answering from then on as before it: a rewrite within one tick of a coarse clock.
+    RewriteWithinTick,
+    // RewriteKeepingTimes, the file given a second name (its name and ".link") meanwhile.
+    RewriteLinkedKeepingTimes,
 };
 
 // Makes `fault` befall `file` at byte `offset` (a read that would cross it stops
