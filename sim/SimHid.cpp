@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "SimModule.h"
@@ -104,8 +106,11 @@ struct hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short p
     if (module == nullptr || !module->config.present || !Matches(vendor_id, product_id))
         return nullptr;
     const std::string& node = NodePath();
-    // Made when missing, never waited on: something other than a file there
-    // (a FIFO) makes the open fail, as a node that is no device would.
+    // Made when missing, in a module folder made for it when that is missing too;
+    // never waited on: something other than a file there (a FIFO) makes the open
+    // fail, as a node that is no device would.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(node).parent_path(), ignored);
     const int created = open(node.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (created >= 0)
         close(created);

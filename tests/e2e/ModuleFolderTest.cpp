@@ -56,6 +56,14 @@ TEST(ModuleFolder, AFaultAloneOnANewFolderStrikesTheDefaultModule)
     EXPECT_EQ(TakeModule(folder).reportLog, faulty.after.reportLog);
 }
 
+// The demo's first run: a folder that is not there yet is made and holds the default module.
+TEST(ModuleFolder, AFolderNotYetMadeIsTheDefaultModule)
+{
+    const std::string folder = testsupport::MakeTempFolder("parent") + "/module";
+    EXPECT_EQ(RunLines({"-i"}, folder), RunOnFreshModule({"-i"}).lines);
+    EXPECT_EQ(testsupport::FirstDifference(TakeModule(folder), sim::SimModule::TxModule().memory), "");
+}
+
 // A folder set up by hand (a comment, decimal numbers, an EEPROM file cut
 // short): its module.conf stays byte for byte, and its region files change
 // only where the run's reports wrote.
