@@ -102,10 +102,16 @@ public:
     bool isConnected();
     // Closes the link if open, then opens the first device that hid_enumerate
     // lists for VendorId and ProductId, by its path, with non-blocking reads,
-    // and holds it alone until close() (see NodeLock.h): Success, or NotConnected with "Unable to open
-    // device." when none is listed, when its node does not open (no permission),
-    // when another link holds the module (in another process or in this one), or
-    // when hid_open_path fails; the link is then not connected and nothing is held.
+    // and holds it alone until close() (see NodeLock.h). Success, or
+    // NotConnected with "Unable to open device." when
+    //  - none is listed;
+    //  - its node does not open (no permission);
+    //  - another link holds the module (in another process or in this one);
+    //  - hid_open_path fails;
+    //  - the path no longer names the node locked (replaced or removed since
+    //    the lock), so what hid_open_path opened may be another run's: that
+    //    handle is closed again.
+    // The link is then not connected and nothing is held.
     int open();
     // Closes the device if open and lets go of the module; the link is not
     // connected afterwards. Safe to repeat.

@@ -255,4 +255,11 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+Preload RunFaultOf(RunFault fault, const std::string& log)
+{
+    return {OLMREADFAULT_PATH,
+            {std::string("OLMREADFAULT_MODE=") + (fault == RunFault::NoDevNull ? "no-dev-null" : "replace-locked-node"),
+             "OLMREADFAULT_LOG=" + log}};
+}
+
 }  // namespace testsupport

@@ -82,6 +82,15 @@ std::string FirstDifference(const sim::SimModule& module, const std::vector<std:
 // The lines of a transcript, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
+// What the read-fault library makes befall the run's own files rather than one named file.
+enum class RunFault {
+    NoDevNull,           // opening /dev/null fails with ENOENT
+    NodeReplacedAtLock,  // right after the node's lock is taken, a new file is put in its place
+};
+
+// Makes `fault` befall the run; each time it acts, it adds a line to `log`.
+Preload RunFaultOf(RunFault fault, const std::string& log);
+
 }  // namespace testsupport
 
 #endif
