@@ -27,7 +27,8 @@ struct RunControl {
     std::function<bool()> killWhen;
 };
 
-// A new empty folder, unique to this call, below $TMPDIR (or /tmp); removed with
+// A new empty folder, unique to this call, below $TMPDIR (or /tmp when TMPDIR is
+// unset or empty, as the simulated module takes it for its own node); removed with
 // all it holds when the test program exits. "" when it cannot be made.
 std::string MakeTempFolder(const std::string& tag);
 
