@@ -7,9 +7,9 @@
 // would each program what it read before the other's change. A run therefore
 // holds the node alone, by flock on the node itself: the convention that other
 // programs honour for device nodes, and one that goes with the process however
-// it ends. flock and fcntl record locks do not see each other on Linux, so a
-// program that holds the node by an fcntl lock alone is not seen; flock stays,
-// being what is used on device nodes.
+// it ends. Linux keeps flock and fcntl (POSIX record) locks apart, so a program
+// that holds the node by an fcntl lock alone is not seen; flock is kept all the
+// same, as the convention for device nodes.
 
 // Opens the node at `path` (read-only, close-on-exec, non-blocking) and takes an
 // exclusive lock on it without waiting; `*lock` then holds the descriptor. `*lock`
