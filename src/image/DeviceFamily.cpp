@@ -2,6 +2,7 @@
 
 namespace {
 
+// clang-format off
 const DeviceFamilyTraits FamilyTable[] = {
     // family, program bytes per word and per address, configuration bytes per word and per address,
     // fourth byte of a word no cell, second byte of an odd address no cell
@@ -10,6 +11,7 @@ const DeviceFamilyTraits FamilyTable[] = {
     {3, 4, 1, 0, 0, false, false},
     {4, 2, 2, 0, 0, false, false},
 };
+// clang-format on
 const DeviceFamilyTraits UnknownFamily = {0, 2, 1, 0, 0, false, false};
 
 }  // namespace

@@ -50,6 +50,12 @@ int Comm::open()
     const std::string path = FirstDevicePath();
     if (!path.empty() && LockNode(path, &nodeLock)) {
         hidHandle = hid_open_path(path.c_str());
+        // A node replaced between the lock and the open (or removed and made
+        // again) is not the one held: another run may hold the one opened.
+        if (hidHandle != nullptr && !NodeLockedAt(path, nodeLock)) {
+            hid_close(hidHandle);
+            hidHandle = nullptr;
+        }
     }
     if (hidHandle == nullptr) {
         ReleaseNodeLock(nodeLock);

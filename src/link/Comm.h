@@ -9,7 +9,12 @@
 // The link to the module's bootloader: one USB HID device, one report per command.
 class Comm {
 public:
+    // Public for reading; only Comm's own calls write these three, as open()
+    // pairs the handle with the node's lock, close() lets go of both, and a
+    // caller that set them would break that pairing.
+    // The open device; nullptr when none.
     hid_device* hidHandle;
+    // Set by PollUSB (a device is listed), open() (it opened) and close() (false).
     bool connected;
     // The module's node, held open for its lock while the link is open; -1 when none is held.
     int nodeLock;
@@ -102,23 +107,31 @@ public:
     bool isConnected();
     // Closes the link if open, then opens the first device that hid_enumerate
     // lists for VendorId and ProductId, by its path, with non-blocking reads,
-    // and holds it alone until close() (see NodeLock.h): Success, or NotConnected with "Unable to open
-    // device." when none is listed, when its node does not open (no permission),
-    // when another link holds the module (in another process or in this one), or
-    // when hid_open_path fails; the link is then not connected and nothing is held.
+    // and holds it alone until close() (see NodeLock.h). Success, or
+    // NotConnected with "Unable to open device." when
+    //  - none is listed;
+    //  - its node does not open (no permission);
+    //  - another link holds the module (in another process or in this one);
+    //  - hid_open_path fails;
+    //  - the path no longer names the node locked (replaced or removed since
+    //    the lock), so what hid_open_path opened may be another run's: that
+    //    handle is closed again.
+    // The link is then not connected and nothing is held.
     int open();
     // Closes the device if open and lets go of the module; the link is not
     // connected afterwards. Safe to repeat.
     void close();
 
     // The query (and the extended query): one command report, one answer into
-    // `info`, which must echo the command. NotConnected, nothing sent or printed; Failed
-    // after "Write Failed." and TimedOut when the report could not be written in
-    // time (link closed, `info` untouched in both). Then `info` is zeroed and
-    // takes what arrives; the echo test comes before the read's result, so
-    // IncorrectCommand with "Received incorrect command." when no answer came
-    // (link open), when the answer does not echo the command (link open), and
-    // after a failed read's "Read Failed." (link closed).
+    // `info`, which must echo the command.
+    //  - NotConnected, nothing sent or printed.
+    //  - Failed after "Write Failed.", or TimedOut when the report could not be
+    //    written in time: the link closed, `info` untouched in both.
+    //  - Otherwise `info` is zeroed and takes what arrives. The echo test comes
+    //    before the read's result, so IncorrectCommand with "Received incorrect
+    //    command." when no answer came (link open), when the answer does not
+    //    echo the command (link open), and after a failed read's "Read Failed."
+    //    (link closed).
     int ReadBootloaderInfo(BootInfo* info);
     int ReadExtendedQueryInfo(ExtendedQueryInfo* info);
     // The erase command; no answer is read. NotConnected with "Device not
@@ -142,25 +155,29 @@ public:
     // in both).
     int SignFlash();
 
-    // The caller makes a word a whole number of addresses (bytesPerWord a
-    // multiple of bytesPerAddress); it is not checked, and packets are cut at
-    // whole words, each next address counted as the bytes sent / bytesPerAddress.
     // Programs device addresses [address, endAddress) from `buffer`, which holds
-    // (endAddress - address) * bytesPerAddress bytes, in packets
-    // of bytesPerPacket bytes (at most PacketDataSize) cut down to whole words,
-    // the last one filled up to a whole word with 0xFF; each run of program
-    // reports is closed by one program-complete report; no answer is read.
-    // skipBlankPackets: the erase has blanked the range, so a packet of 0xFF
-    // bytes is not sent (in family 2 each word's fourth byte is not looked at);
-    // a range of such packets alone still gets one program-complete. Without
-    // it, every packet is sent. Failed with "Bad parameters specified when
-    // calling program() funciton." when ProgramParametersAccepted refuses
-    // (tested first, nothing sent); NotConnected, printing nothing; Success for an
-    // empty range, nothing sent. A failed or unfinished send gives its result
-    // (link closed) after "Error during program sending packet with address:  "
-    // and the address, in hexadecimal with base prefix (std::cout keeps both),
-    // except for the last program-complete report, which prints no address line.
-    // Packets already sent stay programmed.
+    // (endAddress - address) * bytesPerAddress bytes. The caller makes a word a
+    // whole number of addresses (bytesPerWord a multiple of bytesPerAddress);
+    // it is not checked.
+    //  - Packets of bytesPerPacket bytes (at most PacketDataSize) cut down to
+    //    whole words, each next address counted as the bytes sent /
+    //    bytesPerAddress; the last one filled up to a whole word with 0xFF.
+    //  - Each run of program reports is closed by one program-complete report;
+    //    no answer is read.
+    //  - skipBlankPackets: the erase has blanked the range, so a packet of 0xFF
+    //    bytes is not sent (in family 2 each word's fourth byte is not looked
+    //    at); a range of such packets alone still gets one program-complete.
+    //    Without it, every packet is sent.
+    // Results:
+    //  - Failed with "Bad parameters specified when calling program() funciton."
+    //    when ProgramParametersAccepted refuses (tested first, nothing sent).
+    //  - NotConnected, printing nothing.
+    //  - Success for an empty range, nothing sent.
+    //  - A failed or unfinished send gives its result (link closed) after
+    //    "Error during program sending packet with address:  " and the address,
+    //    in hexadecimal with base prefix (std::cout keeps both), except for the
+    //    last program-complete report, which prints no address line. Packets
+    //    already sent stay programmed.
     int Program(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                 uint8_t deviceFamily, uint32_t endAddress, unsigned char* buffer, bool skipBlankPackets);
     // Program's parameter test, which it applies before anything else: a caller
@@ -168,17 +185,18 @@ public:
     static bool ProgramParametersAccepted(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress,
                                           uint8_t bytesPerWord, uint32_t endAddress, const unsigned char* buffer);
     // Reads device addresses [address, endAddress) into `buffer`, which takes
-    // (endAddress - address) * bytesPerAddress bytes, one request
-    // and one answer per packet of at most bytesPerPacket bytes (and at most
-    // PacketDataSize); bytesPerWord is not used. NotConnected, printing
-    // nothing; Failed with "Error, bad parameters provided to call of
-    // GetData()."; Success for an empty range, nothing sent; a failed send's or
-    // receive's result after "Error during verify sending packet with
-    // address:  " or "Error reading packet with address:  " and the address
-    // (hexadecimal with base prefix, which std::cout keeps); an answer whose
-    // count is 0, above the count asked or not whole addresses gives Failed
-    // with the second line (link open). `buffer` keeps what was read before a
-    // failure; nothing is written past the range.
+    // (endAddress - address) * bytesPerAddress bytes, one request and one
+    // answer per packet of at most bytesPerPacket bytes (and at most
+    // PacketDataSize); bytesPerWord is not used. `buffer` keeps what was read
+    // before a failure; nothing is written past the range.
+    //  - NotConnected, printing nothing.
+    //  - Failed with "Error, bad parameters provided to call of GetData().".
+    //  - Success for an empty range, nothing sent.
+    //  - A failed send's or receive's result after "Error during verify sending
+    //    packet with address:  " or "Error reading packet with address:  " and
+    //    the address (hexadecimal with base prefix, which std::cout keeps).
+    //  - Failed with the second line (link open) for an answer whose count is
+    //    0, above the count asked or not whole addresses.
     int GetData(uint32_t address, uint8_t bytesPerPacket, uint8_t bytesPerAddress, uint8_t bytesPerWord,
                 uint32_t endAddress, unsigned char* buffer);
 

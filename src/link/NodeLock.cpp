@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,17 @@ bool LockNode(const std::string& path, int* lock)
     }
     *lock = node;
     return true;
+}
+
+bool NodeLockedAt(const std::string& path, int lock)
+{
+    if (lock < 0) {
+        return true;
+    }
+    struct stat named;
+    struct stat locked;
+    return stat(path.c_str(), &named) == 0 && fstat(lock, &locked) == 0 && named.st_dev == locked.st_dev &&
+           named.st_ino == locked.st_ino;
 }
 
 void ReleaseNodeLock(int& lock)

@@ -26,12 +26,13 @@ public:
     // The record came from the module or a firmware file; UpdateInformation,
     // CheckModeName and the printouts act only then.
     bool eeValid;
-    bool laserTempCompOff;
-    bool riReadRetryOff;
-    bool twoByteRiReadOn;
-    bool riReadClockStretchOff;
-    bool cecOff;
-    bool scdcOff;
+    // The feature flags, each with its record bit (clear when the flag is true).
+    bool laserTempCompOff;       // EE_FEATURE0 bit 0; TX only
+    bool riReadRetryOff;         // EE_FEATURE1 bit 0; TX only
+    bool twoByteRiReadOn;        // EE_FEATURE2 bit 0
+    bool riReadClockStretchOff;  // EE_FEATURE0 bit 1
+    bool cecOff;                 // EE_FEATURE0 bit 2
+    bool scdcOff;                // EE_FEATURE0 bit 3
     std::string serialNumber;
     bool serialNumberValid;
     std::string labelNumber;

@@ -17,12 +17,14 @@ struct OffsetSpan {
     int last;
 };
 
+// clang-format off
 const OffsetSpan KeptOffsets[] = {
     {EE_LABEL_TAIL, EE_LABEL_TAIL + 7},
     {EE_LABEL_HEAD, EE_LABEL_HEAD + 15},
     {EE_GENERATION, EE_FEATURE2},
     {EE_SERIAL, EE_SERIAL + 15},
 };
+// clang-format on
 
 const int UserIdLocations = 8;
 const uint8_t TxFirmwareKind = 0x0;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-void OpenClosedStandardDescriptors()
+bool OpenClosedStandardDescriptors()
 {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
@@ -13,8 +13,12 @@ void OpenClosedStandardDescriptors()
         }
         // The lowest free descriptor is this one, as those below it are open.
         const int opened = open("/dev/null", O_RDWR);
-        if (opened >= 0 && opened != descriptor) {
-            close(opened);
+        if (opened != descriptor) {
+            if (opened >= 0) {
+                close(opened);
+            }
+            return false;
         }
     }
+    return true;
 }

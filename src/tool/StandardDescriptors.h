@@ -6,6 +6,9 @@
 // first file it opens, the module's device node above all, and every line meant
 // for standard output would go to the module as reports. Output to a closed
 // standard output is then lost, as it would have been.
-void OpenClosedStandardDescriptors();
+// False when a closed one could not be filled (no /dev/null, as in a bare
+// container or chroot): the run must then open nothing, as whatever it opened
+// next would take that descriptor.
+bool OpenClosedStandardDescriptors();
 
 #endif

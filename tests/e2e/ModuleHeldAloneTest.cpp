@@ -1,7 +1,8 @@
 // One run at a time on a module, and nothing of a run but its reports reaching
-// it: a run holds the module's node alone, a run started without its standard
-// descriptors sends no message line into the node, and a run cut off at any
-// report leaves the module as far as it got.
+// it: a run holds the module's node alone and works only on the node it holds;
+// a run started without its standard descriptors sends no message line into the
+// node, and stops before the module when they cannot be filled; and a run cut
+// off at one report of its verify leaves the module as far as it got.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+<<<<<<< HEAD
 #include <algorithm>
 #include <filesystem>
+=======
+#include <fstream>
+>>>>>>> link-edges
 #include <string>
 #include <vector>
 
@@ -28,6 +33,13 @@ namespace {
 size_t LoggedReports(const std::string& folder)
 {
     return TakeModule(folder).reportLog.size();
+}
+
+// Whether the read-fault library noted its fault in `log`.
+bool FaultMet(const std::string& log)
+{
+    std::ifstream in(log);
+    return in.peek() != std::ifstream::traits_type::eof();
 }
 
 // Another process holds the module: the run is a failed open, sends nothing and
@@ -118,6 +130,58 @@ TEST(ClosedStandardDescriptors, NoLineStraysIntoTheModule)
         EXPECT_TRUE(after.reportLog == open.after.reportLog)
             << after.reportLog.size() << " reports, with descriptors open " << open.after.reportLog.size();
     }
+}
+
+// With no /dev/null to fill a closed standard descriptor (a bare container or
+// chroot), whatever the run opened next would take it: the run stops before it
+// looks for the module, prints nothing, sends nothing and writes nothing into
+// the node. Every combination of closed descriptors.
+TEST(ClosedStandardDescriptors, WithoutDevNullTheRunStopsBeforeTheModule)
+{
+    for (unsigned closedMask = 1; closedMask < 8; ++closedMask) {
+        std::vector<int> closed;
+        std::string name;
+        for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+            if (closedMask & (1u << descriptor)) {
+                closed.push_back(descriptor);
+                name += " " + std::to_string(descriptor);
+            }
+        }
+        SCOPED_TRACE("closed:" + name);
+        const std::string folder = ModuleFolder("nodevnull", sim::SimModule::TxModule());
+        const std::string firmware = WriteFirmware(folder, "fw.hex", TxFirmware());
+        const std::string log = folder + "/fault.log";
+        const RunResult run =
+            RunOlmtool({"-f", firmware, "-p", "-v"}, folder, 120,
+                       testsupport::RunFaultOf(testsupport::RunFault::NoDevNull, log), {closed, nullptr});
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(FaultMet(log)) << "no open of /dev/null was refused";
+        struct stat node;
+        EXPECT_TRUE(stat(NodeOf(folder).c_str(), &node) != 0 || node.st_size == 0) << node.st_size << " bytes";
+        const sim::SimModule after = TakeModule(folder);
+        EXPECT_TRUE(after.reportLog.empty()) << after.reportLog.size() << " reports";
+        EXPECT_EQ(testsupport::FirstDifference(after, sim::SimModule::TxModule().memory), "");
+    }
+}
+
+// A node put in place of the locked one between the lock and the open (or
+// removed and made again by the next run) is not the node held: the run is a
+// failed open that sends nothing, as another run may hold the node it opened.
+TEST(ModuleHeldAlone, ANodeReplacedAfterItsLockIsAFailedOpen)
+{
+    const std::string folder = ModuleFolder("replaced", sim::SimModule::TxModule());
+    const std::vector<std::string> args = {"-f", WriteFirmware(folder, "fw.hex", TxFirmware()), "-p", "-v"};
+    const std::string log = folder + "/fault.log";
+    const RunResult run =
+        RunOlmtool(args, folder, 120, testsupport::RunFaultOf(testsupport::RunFault::NodeReplacedAtLock, log));
+    EXPECT_TRUE(FaultMet(log)) << "the node was not replaced";
+    EXPECT_EQ(testsupport::Lines(run.out), FailedOpenLines(args));
+    const sim::SimModule untouched = TakeModule(folder);
+    EXPECT_TRUE(untouched.reportLog.empty()) << untouched.reportLog.size() << " reports";
+    EXPECT_EQ(testsupport::FirstDifference(untouched, sim::SimModule::TxModule().memory), "");
 }
 
 // The module stops answering in the verify and the run is killed there: the

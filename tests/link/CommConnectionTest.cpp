@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -119,28 +120,92 @@ TEST_F(LinkTest, AModuleHeldByOneLinkIsAFailedOpenForAnother)
     EXPECT_EQ(module.openHandles, 0);
 }
 
-// A HID backend whose device paths are no files claims the device itself: no
-// lock is taken, and that is no failure. Any other node that will not open, or
-// that is locked already, is.
-TEST(NodeLock, TakesTheNodeAloneOrSaysWhyNot)
+// The owner closes a link before it goes, but one that goes out of scope open
+// must still let go of the module, or no later link in the process could have it.
+TEST_F(LinkTest, ALinkGoneOutOfScopeOpenLetsGoOfTheModule)
+{
+    hid_device* forgotten = nullptr;
+    {
+        Comm scoped;
+        scoped.PollUSB();
+        ASSERT_EQ(scoped.open(), Comm::Success);
+        forgotten = scoped.hidHandle;
+    }
+    Connect();
+    EXPECT_GE(comm.nodeLock, 0);
+    // The destructor forgets the handle; the close its owner missed.
+    hid_close(forgotten);
+}
+
+namespace {
+
+// Descriptors open in this process.
+int OpenDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+std::string NodeFileForTest()
 {
     const std::string node = ::testing::TempDir() + "olm-node-" + std::to_string(getpid());
     std::ofstream(node).put('\0');
+    return node;
+}
+
+}  // namespace
+
+// A HID backend whose device paths are no files claims the device itself: no
+// lock is taken, and that is no failure. Any other node that will not open, or
+// that is locked already, is, and leaves no descriptor open.
+TEST(NodeLock, TakesTheNodeAloneOrSaysWhyNot)
+{
+    const std::string node = NodeFileForTest();
     int lock = 7;
     EXPECT_TRUE(LockNode(node + "-missing", &lock));
     EXPECT_EQ(lock, -1);
+    const int openBefore = OpenDescriptors();
     EXPECT_FALSE(LockNode(node + "/through-a-file", &lock));  // ENOTDIR
     EXPECT_EQ(lock, -1);
+    EXPECT_EQ(OpenDescriptors(), openBefore);
 
     ASSERT_TRUE(LockNode(node, &lock));
     EXPECT_GE(lock, 0);
     int other = -1;
+    const int openWithLock = OpenDescriptors();
+    EXPECT_FALSE(LockNode(node, &other));
     EXPECT_FALSE(LockNode(node, &other));
     EXPECT_EQ(other, -1);
+    EXPECT_EQ(OpenDescriptors(), openWithLock);
     ReleaseNodeLock(lock);
     EXPECT_EQ(lock, -1);
     ReleaseNodeLock(lock);
     EXPECT_TRUE(LockNode(node, &other));
     ReleaseNodeLock(other);
     std::remove(node.c_str());
+}
+
+// What was opened by the node's name after the lock is the node locked only
+// while the name still names it: not once another file was put in its place,
+// nor once the node is gone. With no lock taken there is nothing to compare.
+TEST(NodeLock, TellsWhetherTheNameStillNamesTheLockedNode)
+{
+    const std::string node = NodeFileForTest();
+    int lock = -1;
+    ASSERT_TRUE(LockNode(node, &lock));
+    EXPECT_TRUE(NodeLockedAt(node, lock));
+
+    const std::string fresh = node + "-fresh";
+    std::ofstream(fresh).put('\0');
+    ASSERT_EQ(std::rename(fresh.c_str(), node.c_str()), 0);
+    EXPECT_FALSE(NodeLockedAt(node, lock));
+    std::remove(node.c_str());
+    EXPECT_FALSE(NodeLockedAt(node, lock));
+    ReleaseNodeLock(lock);
+
+    EXPECT_TRUE(NodeLockedAt(node, -1));
 }

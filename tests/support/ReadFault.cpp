@@ -20,13 +20,22 @@
 //   OLMREADFAULT_SOURCE  the other file of rewrite and rename
 //   OLMREADFAULT_LOG     gets one line each time the fault acts, so that a test can
 //                        tell that its fault was met
+// Two modes befall the run's other files and need no OLMREADFAULT_FILE:
+//     no-dev-null             opening "/dev/null" fails with ENOENT, as in a bare
+//                             container or chroot
+//     replace-locked-node     right after the first exclusive flock on a file named
+//                             "hidraw" succeeds, a new empty file is renamed over that
+//                             name, as if the node had been made anew between the lock
+//                             and the open
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,4 +251,106 @@ extern "C" int fstat(int descriptor, struct stat* status)
 extern "C" int fstat64(int descriptor, struct stat64* status)
 {
     return FstatFaked("fstat64", descriptor, status);
+}
+
+namespace {
+
+// An open call with "/dev/null" refused in no-dev-null; `open` makes the real call.
+template <typename Open>
+int OpenFaked(const char* path, Open open)
+{
+    if (Mode() == "no-dev-null" && path != nullptr && std::strcmp(path, "/dev/null") == 0) {
+        NoteFault("no-dev-null", 0);
+        errno = ENOENT;
+        return -1;
+    }
+    return open();
+}
+
+// The mode argument, which the caller passes only when it creates a file.
+mode_t ModeArgument(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+template <typename Function>
+Function Next(const char* symbol)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
+}
+
+using OpenFunction = int (*)(const char*, int, ...);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
+
+// Puts a new empty file in place of the one `lock` holds, by its name, when
+// that is a module's node; true when it did.
+bool ReplaceLockedNode(int lock)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", lock);
+    char name[4096];
+    const ssize_t length = readlink(link, name, sizeof name - 1);
+    if (length <= 0) {
+        return false;
+    }
+    name[length] = '\0';
+    const char* base = std::strrchr(name, '/');
+    if (base == nullptr || std::strcmp(base + 1, "hidraw") != 0) {
+        return false;
+    }
+    const std::string fresh = std::string(name) + ".fresh";
+    const int created = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (created < 0) {
+        return false;
+    }
+    close(created);
+    if (rename(fresh.c_str(), name) != 0) {
+        return false;
+    }
+    NoteFault("replace-locked-node", 0);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    static const OpenFunction next = Next<OpenFunction>("open");
+    return OpenFaked(path, [&] { return next(path, flags, mode); });
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    static const OpenFunction next = Next<OpenFunction>("open64");
+    return OpenFaked(path, [&] { return next(path, flags, mode); });
+}
+
+extern "C" int openat(int directory, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    static const OpenAtFunction next = Next<OpenAtFunction>("openat");
+    return OpenFaked(path, [&] { return next(directory, path, flags, mode); });
+}
+
+extern "C" int flock(int descriptor, int operation)
+{
+    using FlockFunction = int (*)(int, int);
+    static const FlockFunction next = Next<FlockFunction>("flock");
+    static bool replaced = false;
+    const int result = next(descriptor, operation);
+    if (result == 0 && (operation & LOCK_EX) != 0 && Mode() == "replace-locked-node" && !replaced) {
+        replaced = ReplaceLockedNode(descriptor);
+    }
+    return result;
 }

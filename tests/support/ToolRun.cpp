@@ -114,7 +114,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 std::string MakeTempFolder(const std::string& tag)
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/olmtest-" + tag + "-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/olmtest-" + tag + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr)
@@ -322,6 +323,13 @@ std::vector<std::string> Lines(const std::string& text)
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+Preload RunFaultOf(RunFault fault, const std::string& log)
+{
+    return {OLMREADFAULT_PATH,
+            {std::string("OLMREADFAULT_MODE=") + (fault == RunFault::NoDevNull ? "no-dev-null" : "replace-locked-node"),
+             "OLMREADFAULT_LOG=" + log}};
 }
 
 }  // namespace testsupport

@@ -34,7 +34,8 @@ struct RunControl {
     long long fileSizeLimit = -1;
 };
 
-// A new empty folder, unique to this call, below $TMPDIR (or /tmp); removed with
+// A new empty folder, unique to this call, below $TMPDIR (or /tmp when TMPDIR is
+// unset or empty, as the simulated module takes it for its own node); removed with
 // all it holds when the test program exits. "" when it cannot be made.
 std::string MakeTempFolder(const std::string& tag);
 
@@ -96,6 +97,15 @@ std::string FirstDifference(const sim::SimModule& module, const std::vector<std:
 
 // The lines of a transcript, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+
+// What the read-fault library makes befall the run's own files rather than one named file.
+enum class RunFault {
+    NoDevNull,           // opening /dev/null fails with ENOENT
+    NodeReplacedAtLock,  // right after the node's lock is taken, a new file is put in its place
+};
+
+// Makes `fault` befall the run; each time it acts, it adds a line to `log`.
+Preload RunFaultOf(RunFault fault, const std::string& log);
 
 }  // namespace testsupport
 

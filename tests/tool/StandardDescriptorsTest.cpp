@@ -17,6 +17,7 @@ const int NotNull = 2;
 const int NotWritable = 4;
 const int OpenLeftChanged = 8;
 const int DescriptorLeaked = 16;
+const int SaidNotFilled = 32;
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
@@ -51,8 +52,7 @@ int FindingsWithClosed(unsigned closedMask)
                 close(d);
             }
         }
-        OpenClosedStandardDescriptors();
-        int findings = 0;
+        int findings = OpenClosedStandardDescriptors() ? 0 : SaidNotFilled;
         for (int d = 0; d <= 2; ++d) {
             struct stat now;
             if (fstat(d, &now) != 0) {
@@ -80,7 +80,7 @@ int FindingsWithClosed(unsigned closedMask)
 }
 
 // Every combination of closed standard descriptors: each closed one is open on
-// /dev/null afterwards and takes output, the open ones are left as they were,
+// /dev/null afterwards and takes output, the call says so, the open ones are left as they were,
 // and no descriptor is left over.
 TEST(StandardDescriptors, EachClosedOneIsOpenedOnDevNull)
 {
