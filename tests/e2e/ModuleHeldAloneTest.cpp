@@ -11,12 +11,7 @@
 
 #include <gtest/gtest.h>
 
-<<<<<<< HEAD
-#include <algorithm>
-#include <filesystem>
-=======
 #include <fstream>
->>>>>>> link-edges
 #include <string>
 #include <vector>
 
@@ -151,9 +146,10 @@ TEST(ClosedStandardDescriptors, WithoutDevNullTheRunStopsBeforeTheModule)
         const std::string folder = ModuleFolder("nodevnull", sim::SimModule::TxModule());
         const std::string firmware = WriteFirmware(folder, "fw.hex", TxFirmware());
         const std::string log = folder + "/fault.log";
-        const RunResult run =
-            RunOlmtool({"-f", firmware, "-p", "-v"}, folder, 120,
-                       testsupport::RunFaultOf(testsupport::RunFault::NoDevNull, log), {closed, nullptr});
+        testsupport::RunControl control;
+        control.closedDescriptors = closed;
+        const RunResult run = RunOlmtool({"-f", firmware, "-p", "-v"}, folder, 120,
+                                         testsupport::RunFaultOf(testsupport::RunFault::NoDevNull, log), control);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
