@@ -152,10 +152,15 @@ void SimModule::NoteChange(size_t region, size_t first, size_t end)
         span = {first, end};
     else
         span = {std::min(span.first, first), std::max(span.second, end)};
-    if (!liveFolder.empty()) {
-        const auto bytes = memory[region].begin();
+    if (liveFolder.empty())
+        return;
+    const auto bytes = memory[region].begin();
+    // A program packet changes its cells one after the other: they make one entry.
+    OldBytes* last = undo_.empty() ? nullptr : &undo_.back();
+    if (last != nullptr && last->region == region && last->first + last->bytes.size() == first)
+        last->bytes.insert(last->bytes.end(), bytes + first, bytes + end);
+    else
         undo_.push_back({region, first, std::vector<uint8_t>(bytes + first, bytes + end)});
-    }
 }
 
 void SimModule::NoteChange(const uint8_t* cell, int region)

@@ -429,7 +429,7 @@ TEST_F(SimStoreTest, AReportTheFolderCannotKeepIsNotReceived)
             std::filesystem::create_directory(path);
 
         testing::internal::CaptureStderr();
-        sim::Report program = sim::MakeReport(sim::CmdProgram, 0xF00020, 1, {0x5A});
+        sim::Report program = sim::MakeReport(sim::CmdProgram, 0xF00020, 3, {0x5A, 0x5B, 0x5C});
         EXPECT_EQ(module.Write(program.data(), program.size()), -1);
         EXPECT_EQ(module.Write(program.data(), program.size()), -1);
         const std::string message = testing::internal::GetCapturedStderr();
