@@ -33,20 +33,24 @@ public:
     HexImporter();
     ~HexImporter();
 
-    // Reads the file of exactly that name line by line, checks every record's
-    // checksum, acts on types 00, 01, 02 and 04 and ignores the others. Each data
-    // byte goes where device->GetDeviceAddressFromHexAddress places it in `data`;
-    // bytes outside every range are dropped. No line after the end record is read
-    // (the chunk that held it may have held more of the file). Once there, every
-    // byte read so far, that chunk whole, is read again through the open file,
-    // and the file is refused should those bytes differ or its state have changed
-    // since it was opened (HexLineReader::ChangedSinceOpen: a file renamed over
-    // meanwhile was read whole and is taken).
-    // Prints each segment change (its address in hexadecimal with base prefix,
-    // which std::cout keeps), "Segment change error in hex file." for a 02 or
-    // 04 record cut short, and "Hex File Imported successfully." on ImportSuccess;
-    // the other results print nothing here. Nothing is undone: bytes stored before
-    // a failure stay in the buffers.
+    // Reads the file of exactly that name line by line.
+    //  - Every record's checksum is checked; types 00, 01, 02 and 04 are acted
+    //    on, the others ignored.
+    //  - Each data byte goes where device->GetDeviceAddressFromHexAddress places
+    //    it in `data`; bytes outside every range are dropped.
+    //  - No line after the end record is read (the chunk that held it may have
+    //    held more of the file). Once there, every byte read so far, that chunk
+    //    whole, is read again through the open file, and the file is refused
+    //    should those bytes differ or its state have changed since it was opened
+    //    (HexLineReader::ChangedSinceOpen: a file renamed over meanwhile was read
+    //    whole and is taken).
+    // Prints:
+    //  - each segment change (its address in hexadecimal with base prefix, which
+    //    std::cout keeps);
+    //  - "Segment change error in hex file." for a 02 or 04 record cut short;
+    //  - "Hex File Imported successfully." on ImportSuccess.
+    // The other results print nothing here. Nothing is undone: bytes stored
+    // before a failure stay in the buffers.
     ImportResult ImportHexFile(std::string fileName, DeviceData* data, Device* device);
 };
 
