@@ -187,10 +187,11 @@ public:
     //   in memory, is named on stderr and gives the default configuration with
     //   present false and no region.
     //
-    // Save writes each file whole to a temporary file renamed over the file,
-    // module.conf last, so that a process killed while saving leaves every file
-    // either as it was or as saved, and a folder without module.conf holds no
-    // module. It gives false when a file could not be written.
+    // Save writes the region files, module.conf and (into another folder) the
+    // log whole, each to a temporary file renamed over it, module.conf last, so
+    // that a process killed while saving leaves every file either as it was or
+    // as saved, and a folder without module.conf holds no module. It stops at
+    // the first file it could not write and gives false.
     bool Load(const std::string& folder);
     bool Save(const std::string& folder) const;
     // The configuration of the folder's module.conf alone, as Load reads it; false

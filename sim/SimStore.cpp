@@ -9,7 +9,7 @@
 //                   fault=KIND INDEX VALUE          KIND and VALUE as FaultKindTable says;
 //                                                   INDEX counts the reports of the run, from 0
 //                   stuck=ADDRESS  drift=ADDRESS    one line each
-//                 Blank lines and lines whose first character that is no blank is '#' are
+//                 Blank lines and lines whose first character other than a blank is '#' are
 //                 skipped; any other line that is not understood, or a value that does not fit
 //                 its field, makes the module absent, with a message on stderr.
 //   region<i>.bin the raw memory of region i (shorter files leave the rest as the module
